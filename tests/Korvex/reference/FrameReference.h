@@ -78,7 +78,7 @@ struct KernelSpan {
     double weight;
 };
 struct BlendKernel {
-    std::vector<KernelSpan> spans;
+    std::vector<KernelSpan> spans;  // ordered by dy
     double total = 0;  // sum of all cell weights
 };
 
@@ -104,6 +104,8 @@ inline BlendKernel blendKernel(Polygon p, float radius, int fracBits) {
             k.total += part.w * (2 * w + 1);
         }
     }
+    std::stable_sort(k.spans.begin(), k.spans.end(),
+                     [](const KernelSpan& a, const KernelSpan& b) { return a.dy < b.dy; });
     return k;
 }
 
@@ -235,10 +237,13 @@ inline cv::Mat referenceFrame(const cv::Mat& in, Settings s) {
 
     const BlendKernel k = blendKernel(s.polygon, s.radius, s.fracBits);
     auto blurAt = [&](int ch, int cy, int cx) {  // centre in bordered-plane coordinates
+        // Only the kernel rows that land on the plane: cy - (pr - 1) <= dy <= cy.
+        auto first = std::lower_bound(k.spans.begin(), k.spans.end(), cy - (pr - 1),
+                                      [](const KernelSpan& sp, int dy) { return sp.dy < dy; });
         double sum = 0;
-        for (const KernelSpan& sp : k.spans) {
+        for (auto it = first; it != k.spans.end() && it->dy <= cy; ++it) {
+            const KernelSpan& sp = *it;
             const int y = cy - sp.dy;
-            if (y < 0 || y >= pr) continue;
             const int x0 = std::max(cx - sp.halfWidth, 0), x1 = std::min(cx + sp.halfWidth, pc - 1);
             if (x0 > x1) continue;
             const double* p = &prefix[ch][(size_t)y * (pc + 1)];

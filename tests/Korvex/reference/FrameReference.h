@@ -225,7 +225,9 @@ inline cv::Mat referenceFrame(const cv::Mat& in, Settings s) {
                     v = alpha;
                 } else {
                     double x = sample(sy, sx, ch);
-                    if (depth == CV_16U) x = std::min(x, 32768.0);  // above the host's white saturates
+                    // Above the host's white saturates before the blur, except in a solid frame
+                    // without a curve, which keeps the value and clamps the blurred result.
+                    if (depth == CV_16U && !(s.outputSolid && s.gainType == GainType::NONE)) x = std::min(x, 32768.0);
                     v = curve.forward(x / maxVal);
                     if (!s.outputSolid) v *= alpha;
                 }

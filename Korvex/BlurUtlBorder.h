@@ -11,29 +11,34 @@
 
 #include "Korvex/HalfFloat.h"
 #include "Korvex/SimdTypes.h"
+#include "imgprim/RowAddress.h"
 
 namespace kvx {
 namespace border {
 
+using imgprim::rowAt;
+
+// Fills cells [period, period + count) of a row that repeats with `period` from cell 0, by
+// doubling copies: chunks of period, 2 period, 4 period, ... cells from cell 0, so a count much
+// larger than the period costs about log2(count / period) copies. Source and destination of a
+// copy never overlap.
 template <class T>
-inline T* rowAt(T* base, std::ptrdiff_t strideBytes, std::ptrdiff_t y) {
-    return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(base) + y * strideBytes);
+void doublingCopy(T* row, int period, int count) {
+    int chunk = period;
+    while (count > 0) {
+        const int n = count < chunk ? count : chunk;
+        std::memcpy(row + chunk, row, sizeof(T) * static_cast<std::size_t>(n));
+        count -= n;
+        chunk *= 2;
+    }
 }
 
-// Periodic extension of one row (period `width`). The right border is built by doubling
-// copies from cell 0, so a border much wider than the row costs about log2(border / width)
-// copies; the left border is one copy afterwards, since its source may run into the right one.
+// Periodic extension of one row (period `width`): the right border by doubling copies, then
+// the left border in one copy, since its source may run into the right border.
 template <class T>
 void wrapRowLR(T* row, int width, int border) {
     if (border <= 0 || width <= 0) return;
-    int remaining = border;
-    int chunk = width;
-    while (remaining > 0) {
-        const int n = remaining < chunk ? remaining : chunk;
-        std::memcpy(row + chunk, row, sizeof(T) * static_cast<std::size_t>(n));
-        remaining -= n;
-        chunk *= 2;
-    }
+    doublingCopy(row, width, border);
     const int r = border % width;
     const int s = r ? width - r : 0;
     std::memcpy(row - border, row + s, sizeof(T) * static_cast<std::size_t>(border));
@@ -89,14 +94,7 @@ void mirrorRowLR(T* row, int width, int border) {
     for (int l = 0; l < e; ++l) row[-1 - l] = row[1 + l];
     const int d = border - (width - 2);
     if (d <= 0) return;
-    int remaining = d;
-    int chunk = t;
-    while (remaining > 0) {
-        const int n = remaining < chunk ? remaining : chunk;
-        std::memcpy(row + chunk, row, sizeof(T) * static_cast<std::size_t>(n));
-        remaining -= n;
-        chunk *= 2;
-    }
+    doublingCopy(row, t, d);
     std::memcpy(row - border, row + (width - d % t), sizeof(T) * static_cast<std::size_t>(d));
 }
 

@@ -14,19 +14,12 @@
 #include "Korvex/HalfFloat.h"
 #include "Korvex/SimdTypes.h"
 #include "imgprim/ImagePrimitives.h"
+#include "imgprim/RowAddress.h"
 
 namespace kvx {
 namespace conv {
 
-template <class T>
-inline T* rowAt(T* base, int step, int y) {
-    return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(base) + static_cast<std::ptrdiff_t>(y) * step);
-}
-template <class T>
-inline const T* rowAt(const T* base, int step, int y) {
-    return reinterpret_cast<const T*>(reinterpret_cast<const unsigned char*>(base) +
-                                      static_cast<std::ptrdiff_t>(y) * step);
-}
+using imgprim::rowAt;
 
 // Row y, column x of a single-channel header, as samples of T.
 template <class T>

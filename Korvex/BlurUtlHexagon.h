@@ -16,6 +16,7 @@
 #include "Korvex/HalfFloat.h"
 #include "Korvex/KvAssert.h"
 #include "Korvex/SimdTypes.h"
+#include "imgprim/RowAddress.h"
 
 // Entry k: (the part, in output-row units, of source row `second` left from the start of
 // stretched row k; that source row, both counted from the centre line). first >= 1 means the
@@ -25,10 +26,7 @@ using RegularCorrectionTable = std::vector<std::pair<double, int>>;
 namespace kvx {
 namespace hex {
 
-template <class T>
-inline T* rowAt(T* plane, std::ptrdiff_t stepBytes, int y) {
-    return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(plane) + static_cast<std::ptrdiff_t>(y) * stepBytes);
-}
+using imgprim::rowAt;
 
 template <class T>
 inline void zeroRows(T* plane, int step, int from, int height, int width) {

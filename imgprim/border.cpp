@@ -6,10 +6,11 @@
 
 #include "Korvex/BlurUtlBorder.h"
 #include "imgprim/ImagePrimitives.h"
+#include "imgprim/RowAddress.h"
 
 namespace {
 
-using kvx::border::rowAt;
+using imgprim::rowAt;
 
 template <class T>
 IppStatus replicate(T* image, int step, IppiSize srcRoi, IppiSize dstRoi, int border) {

@@ -7,23 +7,17 @@
 #include <cstddef>
 
 #include "imgprim/ImagePrimitives.h"
+#include "imgprim/RowAddress.h"
 
 namespace {
 
-template <class T>
-const T* rowOf(const T* base, int step, int y) {
-    return reinterpret_cast<const T*>(reinterpret_cast<const unsigned char*>(base) + static_cast<std::ptrdiff_t>(y) * step);
-}
-template <class T>
-T* rowOf(T* base, int step, int y) {
-    return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(base) + static_cast<std::ptrdiff_t>(y) * step);
-}
+using imgprim::rowAt;
 
 template <class S, class D>
 IppStatus widen(const S* src, int srcStep, D* dst, int dstStep, IppiSize roi) {
     for (int y = 0; y < roi.height; ++y) {
-        const S* s = rowOf(src, srcStep, y);
-        D* d = rowOf(dst, dstStep, y);
+        const S* s = rowAt(src, srcStep, y);
+        D* d = rowAt(dst, dstStep, y);
         for (int x = 0; x < roi.width; ++x) d[x] = static_cast<D>(s[x]);
     }
     return ippStsNoErr;
@@ -46,8 +40,8 @@ template <class D>
 IppStatus narrow(const float* src, int srcStep, D* dst, int dstStep, IppiSize roi, IppRoundMode round, float maxVal) {
     const bool nearest = round != ippRndZero;
     for (int y = 0; y < roi.height; ++y) {
-        const float* s = rowOf(src, srcStep, y);
-        D* d = rowOf(dst, dstStep, y);
+        const float* s = rowAt(src, srcStep, y);
+        D* d = rowAt(dst, dstStep, y);
         for (int x = 0; x < roi.width; ++x) d[x] = saturateRound<D>(s[x], maxVal, nearest);
     }
     return ippStsNoErr;
@@ -59,8 +53,8 @@ template <class S, class D>
 IppStatus palette(const S* src, int srcStep, D* dst, int dstStep, IppiSize roi, const D* table, int nBitSize) {
     const unsigned mask = (1u << nBitSize) - 1u;
     for (int y = 0; y < roi.height; ++y) {
-        const S* s = rowOf(src, srcStep, y);
-        D* d = rowOf(dst, dstStep, y);
+        const S* s = rowAt(src, srcStep, y);
+        D* d = rowAt(dst, dstStep, y);
         for (int x = 0; x < roi.width; ++x) d[x] = table[static_cast<unsigned>(s[x]) & mask];
     }
     return ippStsNoErr;

@@ -2,26 +2,20 @@
 #include <cstddef>
 
 #include "imgprim/ImagePrimitives.h"
+#include "imgprim/RowAddress.h"
 
 namespace {
 
-template <class T>
-const T* rowOf(const T* base, int step, int y) {
-    return reinterpret_cast<const T*>(reinterpret_cast<const unsigned char*>(base) + static_cast<std::ptrdiff_t>(y) * step);
-}
-template <class T>
-T* rowOf(T* base, int step, int y) {
-    return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(base) + static_cast<std::ptrdiff_t>(y) * step);
-}
+using imgprim::rowAt;
 
 template <class T>
 IppStatus split(const T* src, int srcStep, T* const dst[4], int dstStep, IppiSize roi) {
     for (int y = 0; y < roi.height; ++y) {
-        const T* s = rowOf(src, srcStep, y);
-        T* d0 = rowOf(dst[0], dstStep, y);
-        T* d1 = rowOf(dst[1], dstStep, y);
-        T* d2 = rowOf(dst[2], dstStep, y);
-        T* d3 = rowOf(dst[3], dstStep, y);
+        const T* s = rowAt(src, srcStep, y);
+        T* d0 = rowAt(dst[0], dstStep, y);
+        T* d1 = rowAt(dst[1], dstStep, y);
+        T* d2 = rowAt(dst[2], dstStep, y);
+        T* d3 = rowAt(dst[3], dstStep, y);
         for (int x = 0; x < roi.width; ++x) {
             d0[x] = s[4 * x];
             d1[x] = s[4 * x + 1];
@@ -35,11 +29,11 @@ IppStatus split(const T* src, int srcStep, T* const dst[4], int dstStep, IppiSiz
 template <class T>
 IppStatus merge(const T* const src[4], int srcStep, T* dst, int dstStep, IppiSize roi) {
     for (int y = 0; y < roi.height; ++y) {
-        const T* s0 = rowOf(src[0], srcStep, y);
-        const T* s1 = rowOf(src[1], srcStep, y);
-        const T* s2 = rowOf(src[2], srcStep, y);
-        const T* s3 = rowOf(src[3], srcStep, y);
-        T* d = rowOf(dst, dstStep, y);
+        const T* s0 = rowAt(src[0], srcStep, y);
+        const T* s1 = rowAt(src[1], srcStep, y);
+        const T* s2 = rowAt(src[2], srcStep, y);
+        const T* s3 = rowAt(src[3], srcStep, y);
+        T* d = rowAt(dst, dstStep, y);
         for (int x = 0; x < roi.width; ++x) {
             d[4 * x] = s0[x];
             d[4 * x + 1] = s1[x];

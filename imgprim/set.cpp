@@ -2,13 +2,14 @@
 #include <cstddef>
 
 #include "imgprim/ImagePrimitives.h"
+#include "imgprim/RowAddress.h"
 
 namespace {
 
 template <class T>
 IppStatus fill(T value, T* dst, int dstStep, IppiSize roi) {
     for (int y = 0; y < roi.height; ++y) {
-        T* d = reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(dst) + static_cast<std::ptrdiff_t>(y) * dstStep);
+        T* d = imgprim::rowAt(dst, dstStep, y);
         for (int x = 0; x < roi.width; ++x) d[x] = value;
     }
     return ippStsNoErr;

@@ -4,6 +4,7 @@
 // copyMakeBorder of the image.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -58,4 +59,28 @@ inline ::testing::AssertionResult matchesOpenCV(const cv::Mat& before, const cv:
             return ::testing::AssertionFailure() << "slack written for w " << c.w << " h " << c.h << " b " << c.b;
     }
     return ::testing::AssertionSuccess();
+}
+
+struct FillCase {
+    const char* name;
+    int type;
+    int cvBorder;
+    std::function<void(cv::Mat&, const BorderCase&)> fill;
+};
+
+// Runs every fill over every border case on planes with `slack` extra cells per row.
+inline void checkFillsAgainstOpenCV(const std::vector<FillCase>& fills, int slack, bool slackKept, uint64_t seed) {
+    cv::RNG rng(seed);
+    for (const FillCase& f : fills) {
+        SCOPED_TRACE(f.name);
+        for (const BorderCase& c : borderCases()) {
+            cv::Mat buf = makeBordered(f.type, c, slack, rng);
+            const cv::Mat before = buf.clone();
+            f.fill(buf, c);
+            // A plane one cell wide has no mirror partner across its columns: our mirror wraps
+            // it in both directions (rows periodic), where OpenCV would mirror the rows.
+            const int expect = (f.cvBorder == cv::BORDER_REFLECT_101 && c.w == 1) ? cv::BORDER_WRAP : f.cvBorder;
+            EXPECT_TRUE(matchesOpenCV(before, buf, c, expect, slackKept));
+        }
+    }
 }

@@ -31,19 +31,12 @@ void mirrorDouble(cv::Mat& buf, const BorderCase& c) {
     ippiCopyMirrorBorder<NoSIMD<double>>(imageOf<double>(buf, c.b), static_cast<int>(buf.step[0]), c.w, c.h, c.b);
 }
 
-struct FillCase {
-    const char* name;
-    int type;
-    int cvBorder;
-    std::function<void(cv::Mat&, const BorderCase&)> fill;
-};
-
 std::string cells(const char* row, int from, int n) { return std::string(row + from, static_cast<size_t>(n)); }
 
 }  // namespace
 
 TEST(BlurUtlBorder, EveryFillMatchesOpenCVForAllSizesAndBorders) {
-    const FillCase fills[] = {
+    const std::vector<FillCase> fills = {
         {"wrap 8u", CV_8UC1, cv::BORDER_WRAP, wrapPlane<NoSIMD<unsigned char>, unsigned char>},
         {"wrap 16u", CV_16UC1, cv::BORDER_WRAP, wrapPlane<NoSIMD<unsigned short>, unsigned short>},
         {"wrap half", CV_16UC1, cv::BORDER_WRAP, wrapPlane<AVX_HalfDummy, HalfFloat::float16>},
@@ -51,18 +44,8 @@ TEST(BlurUtlBorder, EveryFillMatchesOpenCVForAllSizesAndBorders) {
         {"replicate 64f", CV_64FC1, cv::BORDER_REPLICATE, replicateDouble},
         {"mirror 64f", CV_64FC1, cv::BORDER_REFLECT_101, mirrorDouble},
     };
-    cv::RNG rng(5);
-    for (const FillCase& f : fills) {
-        SCOPED_TRACE(f.name);
-        for (const BorderCase& c : borderCases()) {
-            cv::Mat buf = makeBordered(f.type, c, 2, rng);
-            const cv::Mat before = buf.clone();
-            f.fill(buf, c);
-            // One cell wide: our mirror wraps in both directions (rows periodic), OpenCV mirrors.
-            const int expect = (f.cvBorder == cv::BORDER_REFLECT_101 && c.w == 1) ? cv::BORDER_WRAP : f.cvBorder;
-            EXPECT_TRUE(matchesOpenCV(before, buf, c, expect, false));
-        }
-    }
+    // Whole padded rows are copied, slack included, so only the bordered region is compared.
+    checkFillsAgainstOpenCV(fills, 2, false, 5);
 }
 
 TEST(BlurUtlBorder, WorkedRows) {

@@ -19,17 +19,10 @@ Fill fillOf(F f) {
     };
 }
 
-struct FillCase {
-    const char* name;
-    int type;
-    int cvBorder;
-    Fill fill;
-};
-
 }  // namespace
 
 TEST(ImgprimBorder, EveryFillMatchesOpenCVForAllSizesAndBorders) {
-    const FillCase fills[] = {
+    const std::vector<FillCase> fills = {
         {"replicate 8u", CV_8UC1, cv::BORDER_REPLICATE, fillOf<uint8_t>(ippiCopyReplicateBorder_8u_C1IR)},
         {"replicate 16u", CV_16UC1, cv::BORDER_REPLICATE, fillOf<uint16_t>(ippiCopyReplicateBorder_16u_C1IR)},
         {"replicate 32f", CV_32FC1, cv::BORDER_REPLICATE, fillOf<float>(ippiCopyReplicateBorder_32f_C1IR)},
@@ -38,19 +31,8 @@ TEST(ImgprimBorder, EveryFillMatchesOpenCVForAllSizesAndBorders) {
         {"mirror 32f", CV_32FC1, cv::BORDER_REFLECT_101, fillOf<float>(ippiCopyMirrorBorder_32f_C1IR)},
         {"wrap 32f", CV_32FC1, cv::BORDER_WRAP, fillOf<float>(ippiCopyWrapBorder_32f_C1IR)},
     };
-    cv::RNG rng(4);
-    for (const FillCase& f : fills) {
-        SCOPED_TRACE(f.name);
-        for (const BorderCase& c : borderCases()) {
-            cv::Mat buf = makeBordered(f.type, c, 3, rng);
-            const cv::Mat before = buf.clone();
-            f.fill(buf, c);
-            // A plane one cell wide has no mirror partner across its columns: our mirror wraps
-            // it in both directions (rows periodic), where OpenCV would mirror the rows.
-            const int expect = (f.cvBorder == cv::BORDER_REFLECT_101 && c.w == 1) ? cv::BORDER_WRAP : f.cvBorder;
-            EXPECT_TRUE(matchesOpenCV(before, buf, c, expect, true));
-        }
-    }
+    // The fills write only the bordered region, never the slack beyond it.
+    checkFillsAgainstOpenCV(fills, 3, true, 4);
 }
 
 TEST(ImgprimBorder, MirrorOfOneCellWidePlaneWrapsItsRows) {

@@ -161,10 +161,11 @@ TEST(BlurUtlHexagon, StretchTableGrownInStepsEqualsGrownAtOnce) {
 TEST(BlurUtlHexagon, StretchFromTheTopEdge) {
     RegularCorrectionTable v;
     enlarge_2sqrt3_init(v, 12);
-    cv::Mat orig(12, 5, CV_32F);
+    cv::Mat orig(12, 6, CV_32F);  // column 5 is slack
     cv::RNG(7).fill(orig, cv::RNG::UNIFORM, -10.0, 10.0);
     cv::Mat plane = orig.clone();
     enlarge_2sqrt3<NoSIMD<float>, float>(plane.ptr<float>(), static_cast<int>(plane.step[0]), v, 12, 5, 0);
+    EXPECT_EQ(cv::norm(plane.col(5), orig.col(5), cv::NORM_INF), 0);
     const double w1 = v[1].first;
     for (int x = 0; x < 5; ++x) {
         EXPECT_EQ(plane.at<float>(0, x), orig.at<float>(0, x));

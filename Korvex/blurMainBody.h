@@ -36,8 +36,6 @@
 
 namespace kvx {
 
-[[noreturn]] inline void blurSoAFail() { ::kvx::assertFail("false", "blurSoA", __FILE__, __LINE__); }
-
 template <class P>
 inline P* rowOf(P* plane, int row, std::ptrdiff_t stride) {
     return reinterpret_cast<P*>(reinterpret_cast<unsigned char*>(plane) + static_cast<std::ptrdiff_t>(row) * stride);
@@ -166,7 +164,7 @@ double convertBand(FrameBlur<CS>& f, int y0, int y1) {
 
 // ---- step 7: one plane, on the thread that owns it ----
 template <class CS, class T, class B, class Kernel, bool isColour>
-void processPlane(FrameBlur<CS>& f, int p, T* image) {
+void blurOnePlane(FrameBlur<CS>& f, int p, T* image) {
     using K = SetKind<CS>;
     using PIX = typename CS::PIX;
     using OutT = std::conditional_t<std::is_same_v<T, double>, double, float>;
@@ -220,10 +218,10 @@ void processPlane(FrameBlur<CS>& f, int p) {
     using ColT = typename CS::Col::Storage::Real;
     using AlpT = typename CS::Alp::Storage::Real;
     if (p == MODE) {
-        processPlane<CS, AlpT, typename CS::Alp::Blur, Kernel, false>(f, p, f.alphaPtr);
+        blurOnePlane<CS, AlpT, typename CS::Alp::Blur, Kernel, false>(f, p, f.alphaPtr);
     } else {
         const int k = p < MODE ? p : p - 1;
-        processPlane<CS, ColT, typename CS::Col::Blur, Kernel, true>(f, p, f.colourPtrs[k]);
+        blurOnePlane<CS, ColT, typename CS::Col::Blur, Kernel, true>(f, p, f.colourPtrs[k]);
     }
 }
 

@@ -16,6 +16,9 @@
 
 namespace kvx {
 
+// The pipeline's stop for values its callers never produce (an unknown edge mode or gain type).
+[[noreturn]] inline void blurSoAFail() { ::kvx::assertFail("false", "blurSoA", __FILE__, __LINE__); }
+
 // Vector class the border and squeeze utilities take for a stored sample type.
 template <class T>
 struct PlaneVec {
@@ -40,7 +43,7 @@ void wrapBorderRows(T* image, std::ptrdiff_t strideElems, int cols, int rows, in
 template <class T>
 void fillPlaneBorder(T* image, int stride, int cols, int rows, int border, Edge edge) {
     if (edge == Edge::NONE || edge == Edge::EXPAND) return;
-    if (edge != Edge::REPEAT && edge != Edge::TILE && edge != Edge::MIRROR) ::kvx::assertFail("false", "blurSoA", __FILE__, __LINE__);
+    if (edge != Edge::REPEAT && edge != Edge::TILE && edge != Edge::MIRROR) blurSoAFail();
     const IppiSize src{cols, rows};
     const IppiSize dst{cols + 2 * border, rows + 2 * border};
     const std::ptrdiff_t strideElems = stride / static_cast<int>(sizeof(T));

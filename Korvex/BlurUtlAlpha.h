@@ -24,45 +24,39 @@ void divAlphaIntRow(float* const c[3], float* a, const PIX* const sc[3], const P
     auto top = [](float v) { return is16 ? (v > 32768.0f ? 32768.0f : v) : v; };  // NaN passes
     const float ginv = 1.0f / gain;
     const float sg = S / gain;
+    auto inverse = [&](float u) {
+        if constexpr (gainType == GainType::GAMMA)
+            return top(std::pow(u, ginv) * S);
+        else if constexpr (gainType == GainType::EXP)
+            return top(std::log(u + 1.0f) * sg);
+        else
+            return top(u);
+    };
     for (int x = 0; x < width; ++x) {
-        if constexpr (outputSolid) {
-            a[x] = S;
-            for (int p = 0; p < 3; ++p) {
-                float& v = c[p][x];
-                if constexpr (gainType == GainType::NONE)
-                    v = top(v);
-                else if constexpr (gainType == GainType::GAMMA)
-                    v = top(std::pow(v, ginv) * S);
-                else if constexpr (gainType == GainType::EXP)
-                    v = top(std::log(v + 1.0f) * sg);
-                else if constexpr (gainType == GainType::GLOW)
-                    v = top(v * S + static_cast<float>(sc[p][x]));
-                else if constexpr (gainType == GainType::GLOW_SHINE_ONLY)
-                    v = top(v * S);
+        if constexpr (gainType == GainType::GLOW) {
+            if constexpr (outputSolid) {
+                a[x] = S;
+                for (int p = 0; p < 3; ++p) c[p][x] = top(c[p][x] * S + static_cast<float>(sc[p][x]));
+            } else {
+                const float B = a[x] * inv;
+                const float A = static_cast<float>(sa[x]) * inv;
+                const float F = (A + B) - A * B;
+                a[x] = S * F;
+                const float bf = B / F;
+                const float af = A / F;
+                for (int p = 0; p < 3; ++p) c[p][x] = top(bf * c[p][x] + af * static_cast<float>(sc[p][x]));
             }
-        } else if constexpr (gainType == GainType::GLOW) {
-            const float B = a[x] * inv;
-            const float A = static_cast<float>(sa[x]) * inv;
-            const float F = (A + B) - A * B;
-            a[x] = S * F;
-            const float bf = B / F;
-            const float af = A / F;
-            for (int p = 0; p < 3; ++p) c[p][x] = top(bf * c[p][x] + af * static_cast<float>(sc[p][x]));
         } else if constexpr (gainType == GainType::GLOW_SHINE_ONLY) {
-            const float q = S / a[x];
+            const float q = outputSolid ? S : S / a[x];
+            if constexpr (outputSolid) a[x] = S;
             for (int p = 0; p < 3; ++p) c[p][x] = top(c[p][x] * q);
-        } else {
+        } else if constexpr (gainType == GainType::NONE || gainType == GainType::GAMMA ||
+                             gainType == GainType::EXP) {
             const float r = 1.0f / a[x];
-            for (int p = 0; p < 3; ++p) {
-                float& v = c[p][x];
-                const float u = v * r;
-                if constexpr (gainType == GainType::NONE)
-                    v = top(u);
-                else if constexpr (gainType == GainType::GAMMA)
-                    v = top(std::pow(u, ginv) * S);
-                else if constexpr (gainType == GainType::EXP)
-                    v = top(std::log(u + 1.0f) * sg);
-            }
+            if constexpr (outputSolid) a[x] = S;
+            for (int p = 0; p < 3; ++p) c[p][x] = inverse(outputSolid ? c[p][x] : c[p][x] * r);
+        } else if constexpr (outputSolid) {
+            a[x] = S;
         }
     }
 }

@@ -12,24 +12,27 @@ namespace {
 
 // Squares where the gain is 2 (exact and cheaper), raises to the power otherwise, then rounds
 // to `bits` fraction bits with one add and one subtract of P per element.
-void powRow(float* row, float gain, int bits, int width) {
-    if (std::fabs(gain - 2.0f) < gainEps)
-        ippsSqr_32f_I(row, width);
-    else
-        ippsPowx_32f_A21(row, gain, row, width);
-    const float P = kvx::roundConstF(bits);
-    ippsAddC_32f_I(P, row, width);
-    ippsSubC_32f_I(P, row, width);
-}
-
-void powRow(double* row, double gain, int bits, int width) {
-    if (std::fabs(gain - 2.0) < static_cast<double>(gainEps))
-        ippsSqr_64f_I(row, width);
-    else
-        ippsPowx_64f_A26(row, gain, row, width);
-    const double P = kvx::roundConstD(bits);
-    ippsAddC_64f_I(P, row, width);
-    ippsSubC_64f_I(P, row, width);
+template <class R>
+void powRow(R* row, R gain, int bits, int width) {
+    constexpr bool dbl = std::is_same_v<R, double>;
+    const bool square = std::fabs(gain - R(2)) < static_cast<R>(gainEps);
+    if constexpr (dbl) {
+        if (square)
+            ippsSqr_64f_I(row, width);
+        else
+            ippsPowx_64f_A26(row, gain, row, width);
+        const double P = kvx::roundConstD(bits);
+        ippsAddC_64f_I(P, row, width);
+        ippsSubC_64f_I(P, row, width);
+    } else {
+        if (square)
+            ippsSqr_32f_I(row, width);
+        else
+            ippsPowx_32f_A21(row, gain, row, width);
+        const float P = kvx::roundConstF(bits);
+        ippsAddC_32f_I(P, row, width);
+        ippsSubC_32f_I(P, row, width);
+    }
 }
 
 }  // namespace

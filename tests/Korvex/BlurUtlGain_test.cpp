@@ -350,18 +350,25 @@ TEST(ConvMulAlpha, FloatCurves) {
 
 // ---------------------------------------------------------------- solid float curves
 
-// A 3-row plane, stride wider than the row: the band is row 1, four samples.
-struct Plane3 {
-    template <class T>
-    static std::vector<T> make(const std::vector<T>& row, T fill) {
-        std::vector<T> v(3 * 6, fill);
-        for (size_t x = 0; x < row.size(); ++x) v[6 + x] = row[x];
-        return v;
+// Three planes of 3 rows, stride wider than the row (6 samples): the band is row 1, four samples.
+template <class T>
+struct Planes3 {
+    static constexpr T fill = T(-9);
+    std::vector<T> v[3];
+    T* ptr[3];
+    explicit Planes3(const std::vector<T>& row) {
+        for (int p = 0; p < 3; ++p) {
+            v[p].assign(3 * 6, fill);
+            for (size_t x = 0; x < row.size(); ++x) v[p][6 + x] = row[x];
+            ptr[p] = v[p].data();
+        }
     }
-    template <class T>
-    static bool onlyBandChanged(const std::vector<T>& v, T fill) {
-        for (size_t i = 0; i < v.size(); ++i)
-            if ((i < 6 || i >= 10) && v[i] != fill) return false;
+    static constexpr int step = 6 * sizeof(T);
+    T at(int p, int x) const { return v[p][6 + x]; }
+    bool onlyBandChanged() const {
+        for (int p = 0; p < 3; ++p)
+            for (size_t i = 0; i < v[p].size(); ++i)
+                if ((i < 6 || i >= 10) && v[p][i] != fill) return false;
         return true;
     }
 };
@@ -373,39 +380,21 @@ TEST(ConvIPPGainColExp, BranchesAndRounding) {
     const int bits = 24;
     const double q = std::ldexp(1.0, bits - 3);  // e^2 - 1 needs 3 integer bits
 
-    std::vector<float> f[3];
-    float* fp[3];
+    Planes3<float> f(row);
+    convIPP_gainColExp<NoSIMD<float>>(f.ptr, f.step, f.ptr, f.step, 2.0f, bits, 1, 2, 4);
+    Planes3<float> s(row);
+    Planes3<double> d({});
+    convIPP_gainColExp<NoSIMD<double>>(s.ptr, s.step, d.ptr, d.step, 2.0, bits, 1, 2, 4);
+    EXPECT_TRUE(f.onlyBandChanged());
+    EXPECT_TRUE(d.onlyBandChanged());
     for (int p = 0; p < 3; ++p) {
-        f[p] = Plane3::make(row, -9.0f);
-        fp[p] = f[p].data();
-    }
-    convIPP_gainColExp<NoSIMD<float>>(fp, 24, fp, 24, 2.0f, bits, 1, 2, 4);
-    for (int p = 0; p < 3; ++p) {
-        EXPECT_TRUE(Plane3::onlyBandChanged(f[p], -9.0f));
         for (int x = 0; x < 4; ++x) {
-            EXPECT_NEAR(f[p][6 + x], want[x], 2e-5) << x;
-            EXPECT_EQ(std::fmod(f[p][6 + x] * q, 1.0), 0.0) << x;
+            EXPECT_NEAR(f.at(p, x), want[x], 2e-5) << x;
+            EXPECT_NEAR(d.at(p, x), want[x], 2e-6) << x;
+            EXPECT_EQ(std::fmod(f.at(p, x) * q, 1.0), 0.0) << x;
+            EXPECT_EQ(std::fmod(d.at(p, x) * q, 1.0), 0.0) << x;
         }
-        EXPECT_GE(f[p][7], f[p][6]);
-    }
-
-    std::vector<float> s[3];
-    std::vector<double> d[3];
-    float* sp[3];
-    double* dp[3];
-    for (int p = 0; p < 3; ++p) {
-        s[p] = Plane3::make(row, -9.0f);
-        d[p] = Plane3::make(std::vector<double>{}, -9.0);
-        sp[p] = s[p].data();
-        dp[p] = d[p].data();
-    }
-    convIPP_gainColExp<NoSIMD<double>>(sp, 24, dp, 48, 2.0, bits, 1, 2, 4);
-    for (int p = 0; p < 3; ++p) {
-        EXPECT_TRUE(Plane3::onlyBandChanged(d[p], -9.0));
-        for (int x = 0; x < 4; ++x) {
-            EXPECT_NEAR(d[p][6 + x], want[x], 2e-6) << x;
-            EXPECT_EQ(std::fmod(d[p][6 + x] * q, 1.0), 0.0) << x;
-        }
+        EXPECT_GE(f.at(p, 1), f.at(p, 0));
     }
 }
 
@@ -420,35 +409,23 @@ TEST(ConvIPPGainColGamma, SquaresNearTwoElsePowers) {
     } cases[] = {{2.0f, true}, {2.000001f, true}, {1.999995f, true}, {2.0001f, false}, {2.2f, false}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.gain);
-        std::vector<float> f[3];
-        float* fp[3];
-        std::vector<float> s[3];
-        std::vector<double> d[3];
-        float* sp[3];
-        double* dp[3];
+        Planes3<float> f(row), s(row);
+        Planes3<double> d({});
+        convIPP_gainColGamma(f.ptr, f.step, f.ptr, f.step, k.gain, bits, 1, 2, 4);
+        convIPP_gainColGamma(s.ptr, s.step, d.ptr, d.step, static_cast<double>(k.gain), bits, 1, 2, 4);
+        EXPECT_TRUE(f.onlyBandChanged());
+        EXPECT_TRUE(d.onlyBandChanged());
         for (int p = 0; p < 3; ++p) {
-            f[p] = Plane3::make(row, -9.0f);
-            s[p] = Plane3::make(row, -9.0f);
-            d[p] = Plane3::make(std::vector<double>{}, -9.0);
-            fp[p] = f[p].data();
-            sp[p] = s[p].data();
-            dp[p] = d[p].data();
-        }
-        convIPP_gainColGamma(fp, 24, fp, 24, k.gain, bits, 1, 2, 4);
-        convIPP_gainColGamma(sp, 24, dp, 48, static_cast<double>(k.gain), bits, 1, 2, 4);
-        for (int p = 0; p < 3; ++p) {
-            EXPECT_TRUE(Plane3::onlyBandChanged(f[p], -9.0f));
-            EXPECT_TRUE(Plane3::onlyBandChanged(d[p], -9.0));
             for (int x = 0; x < 4; ++x) {
                 const float v = row[x];
                 const float wf = k.squares ? v * v : std::pow(v, k.gain);
                 const double vd = v;
                 const double wd = k.squares ? vd * vd : std::pow(vd, static_cast<double>(k.gain));
-                EXPECT_EQ(f[p][6 + x], kvx::roundToBits(wf, bits)) << x;
-                EXPECT_EQ(d[p][6 + x], kvx::roundToBits(wd, bits)) << x;
+                EXPECT_EQ(f.at(p, x), kvx::roundToBits(wf, bits)) << x;
+                EXPECT_EQ(d.at(p, x), kvx::roundToBits(wd, bits)) << x;
             }
         }
-        EXPECT_EQ(f[0][6] == 9.0f, k.squares);  // 3^2.000001 would round to 9.0000099
+        EXPECT_EQ(f.at(0, 0) == 9.0f, k.squares);  // 3^2.000001 would round to 9.0000099
     }
 }
 

@@ -36,53 +36,52 @@ TEST(Arith, ConvertWidensExactly) {
     EXPECT_EQ(out.back(), -7.0);  // nothing past len
 }
 
-TEST(Arith, FloatRowOperations) {
-    struct Case {
-        const char* name;
-        void (*run)(std::vector<float>&);
-        float (*ref)(float);
-    };
-    const Case cases[] = {
-        {"Sqr", [](std::vector<float>& v) { ippsSqr_32f_I(v.data(), (int)v.size()); }, [](float x) { return x * x; }},
-        {"Powx", [](std::vector<float>& v) { ippsPowx_32f_A21(v.data(), 2.2f, v.data(), (int)v.size()); },
-         [](float x) { return std::pow(x, 2.2f); }},
-        {"AddC", [](std::vector<float>& v) { ippsAddC_32f_I(8388608.0f, v.data(), (int)v.size()); },
-         [](float x) { return x + 8388608.0f; }},
-        {"SubC", [](std::vector<float>& v) { ippsSubC_32f_I(0.75f, v.data(), (int)v.size()); },
-         [](float x) { return x - 0.75f; }},
-    };
-    for (const Case& c : cases) {
+template <class T>
+struct RowCase {
+    const char* name;
+    void (*run)(std::vector<T>&);
+    T (*ref)(T);
+};
+
+template <class T>
+void checkRowCases(const std::vector<RowCase<T>>& cases, const std::vector<T>& row) {
+    for (const RowCase<T>& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<float> got = kRowF, want = kRowF;
+        std::vector<T> got = row, want = row;
         c.run(got);
-        for (float& x : want) x = c.ref(x);
+        for (T& x : want) x = c.ref(x);
         expectSameBits(got, want);
     }
 }
 
+TEST(Arith, FloatRowOperations) {
+    checkRowCases<float>(
+        {
+            {"Sqr", [](std::vector<float>& v) { ippsSqr_32f_I(v.data(), (int)v.size()); },
+             [](float x) { return x * x; }},
+            {"Powx", [](std::vector<float>& v) { ippsPowx_32f_A21(v.data(), 2.2f, v.data(), (int)v.size()); },
+             [](float x) { return std::pow(x, 2.2f); }},
+            {"AddC", [](std::vector<float>& v) { ippsAddC_32f_I(8388608.0f, v.data(), (int)v.size()); },
+             [](float x) { return x + 8388608.0f; }},
+            {"SubC", [](std::vector<float>& v) { ippsSubC_32f_I(0.75f, v.data(), (int)v.size()); },
+             [](float x) { return x - 0.75f; }},
+        },
+        kRowF);
+}
+
 TEST(Arith, DoubleRowOperations) {
-    struct Case {
-        const char* name;
-        void (*run)(std::vector<double>&);
-        double (*ref)(double);
-    };
-    const Case cases[] = {
-        {"Sqr", [](std::vector<double>& v) { ippsSqr_64f_I(v.data(), (int)v.size()); },
-         [](double x) { return x * x; }},
-        {"Powx", [](std::vector<double>& v) { ippsPowx_64f_A26(v.data(), 0.45, v.data(), (int)v.size()); },
-         [](double x) { return std::pow(x, 0.45); }},
-        {"AddC", [](std::vector<double>& v) { ippsAddC_64f_I(4503599627370496.0, v.data(), (int)v.size()); },
-         [](double x) { return x + 4503599627370496.0; }},
-        {"SubC", [](std::vector<double>& v) { ippsSubC_64f_I(0.75, v.data(), (int)v.size()); },
-         [](double x) { return x - 0.75; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<double> got = kRowD, want = kRowD;
-        c.run(got);
-        for (double& x : want) x = c.ref(x);
-        expectSameBits(got, want);
-    }
+    checkRowCases<double>(
+        {
+            {"Sqr", [](std::vector<double>& v) { ippsSqr_64f_I(v.data(), (int)v.size()); },
+             [](double x) { return x * x; }},
+            {"Powx", [](std::vector<double>& v) { ippsPowx_64f_A26(v.data(), 0.45, v.data(), (int)v.size()); },
+             [](double x) { return std::pow(x, 0.45); }},
+            {"AddC", [](std::vector<double>& v) { ippsAddC_64f_I(4503599627370496.0, v.data(), (int)v.size()); },
+             [](double x) { return x + 4503599627370496.0; }},
+            {"SubC", [](std::vector<double>& v) { ippsSubC_64f_I(0.75, v.data(), (int)v.size()); },
+             [](double x) { return x - 0.75; }},
+        },
+        kRowD);
 }
 
 // Add then subtract of P = 2^(23 - k) rounds to k fraction bits, ties to even: the pair must

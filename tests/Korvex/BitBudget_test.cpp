@@ -71,6 +71,49 @@ TEST(BitBudget, WorkedCounts) {
     }
 }
 
+namespace {
+
+// Stands in for a polygon kernel: records the dry run and reports a count that grows with r.
+struct DryRunKernel {
+    static inline int lastR = -1;
+    static inline long long lastW = -1;
+    static inline bool oneMap = false;
+    template <class T>
+    static double addParams(std::map<std::pair<int, int>, T>& box, std::map<std::pair<int, int>, T>& L11,
+                            std::map<std::pair<int, int>, T>& R11, std::map<std::pair<int, int>, T>& L12,
+                            std::map<std::pair<int, int>, T>& R12, std::map<std::pair<int, int>, T>& L21,
+                            std::map<std::pair<int, int>, T>& R21, int r, T w) {
+        lastR = r;
+        lastW = w;
+        oneMap = box.empty() && &box == &L11 && &box == &R11 && &box == &L12 && &box == &R12 && &box == &L21 &&
+                 &box == &R21;
+        box[{0, 0}] = w;  // the budget step must not care what the kernel leaves in the map
+        return 3.0 * r * r + 3.0 * r + 1.0;
+    }
+};
+
+}  // namespace
+
+// The dry run uses the rounded-up radius, at least 4, weight 1 and one empty map for all seven
+// lines; the budgets are those of that radius and count.
+TEST(BitBudget, ComputeFromRadius) {
+    const std::pair<float, int> cases[] = {{0.0f, 4},   {3.9f, 4},   {4.0f, 4},      {10.0f, 10},
+                                           {10.00390625f, 11}, {62.5f, 63}, {63.0f, 63}, {100.0f, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const BitBudgets b = computeBitBudgets<ChannelInstSetMid16<1>, DryRunKernel>(c.first);
+        EXPECT_EQ(DryRunKernel::lastR, c.second);
+        EXPECT_EQ(DryRunKernel::lastW, 1);
+        EXPECT_TRUE(DryRunKernel::oneMap);
+        const int n = c.second;
+        const BitBudgets want = bitBudgetsFromCount<ChannelInstSetMid16<1>, false>(n, 3.0 * n * n + 3.0 * n + 1.0);
+        EXPECT_EQ(b.CDataBits, want.CDataBits);
+        EXPECT_EQ(b.ADataBits, want.ADataBits);
+    }
+    // Low8 at radius 63 passes with alpha exactly 8.
+    EXPECT_EQ((computeBitBudgets<ChannelInstSetLow8<1>, DryRunKernel>(63.0f).ADataBits), 8);
+}
+
 // An integer alpha plane whose budget falls below its sample bits: the budget and the first four
 // alpha candidates, one per line, then the assertion.
 TEST(BitBudgetDeathTest, AlphaBudgetTooSmallStops) {
@@ -79,4 +122,7 @@ TEST(BitBudgetDeathTest, AlphaBudgetTooSmallStops) {
                  "^ADataBits : 7\n8\n22\n15\n7\nAssertion failed: \\(assertF\\)");
     EXPECT_DEATH((bitBudgetsFromCount<ChannelInstSetLow16<1>, true>(100, 30301.0)),
                  "^ADataBits : 15\n16\n23\n16\n15\nAssertion failed: \\(assertF\\)");
+    // The same stop, reached from the radius.
+    EXPECT_DEATH((computeBitBudgets<ChannelInstSetLow8<1>, DryRunKernel>(99.5f)),
+                 "^ADataBits : 7\n8\n22\n15\n7\nAssertion failed: \\(assertF\\)");
 }

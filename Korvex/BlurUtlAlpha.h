@@ -86,7 +86,7 @@ void divAlphaFloatRow(R* const c[3], float* a, const float* const sc[3], const f
     const ExpInverse<R> expInv(gain);
     for (int x = 0; x < width; ++x) {
         const R ax = static_cast<R>(a[x]);
-        const bool opaque = ax == ax && ax > EPS;
+        const bool opaque = ax > EPS;  // false for NaN
         if constexpr (gainType == GainType::GLOW) {
             if constexpr (outputSolid) {
                 for (int p = 0; p < 3; ++p) c[p][x] = c[p][x] + static_cast<R>(sc[p][x]);
@@ -101,14 +101,7 @@ void divAlphaFloatRow(R* const c[3], float* a, const float* const sc[3], const f
                     for (int p = 0; p < 3; ++p) c[p][x] = bf * c[p][x] + af * static_cast<R>(sc[p][x]);
                 }
             }
-        } else if constexpr (gainType == GainType::GLOW_SHINE_ONLY) {
-            if constexpr (!outputSolid) {
-                if (ax > EPS) {
-                    const R r = R(1) / ax;
-                    for (int p = 0; p < 3; ++p) c[p][x] *= r;
-                }
-            }
-        } else if constexpr (gainType == GainType::NONE) {
+        } else if constexpr (gainType == GainType::NONE || gainType == GainType::GLOW_SHINE_ONLY) {
             if constexpr (!outputSolid) {
                 if (opaque) {
                     const R r = R(1) / ax;

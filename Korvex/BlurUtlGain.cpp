@@ -39,15 +39,15 @@ void powRow(R* row, R gain, int bits, int width) {
 
 void convIPP_gainColGamma(float**, int, float** dst, int dstStep, float gain, int bits, int y0, int y1, int width) {
     for (int p = 0; p < 3; ++p)
-        for (int y = y0; y < y1; ++y) powRow(kvx::bandRow(dst[p], dstStep, y), gain, bits, width);
+        for (int y = y0; y < y1; ++y) powRow(kvx::conv::rowAt(dst[p], dstStep, y), gain, bits, width);
 }
 
 void convIPP_gainColGamma(float** src, int srcStep, double** dst, int dstStep, double gain, int bits, int y0, int y1,
                           int width) {
     for (int p = 0; p < 3; ++p) {
         for (int y = y0; y < y1; ++y) {
-            double* row = kvx::bandRow(dst[p], dstStep, y);
-            ippsConvert_32f64f(kvx::bandRow(static_cast<const float*>(src[p]), srcStep, y), row, width);
+            double* row = kvx::conv::rowAt(dst[p], dstStep, y);
+            ippsConvert_32f64f(kvx::conv::rowAt(static_cast<const float*>(src[p]), srcStep, y), row, width);
             powRow(row, gain, bits, width);
         }
     }

@@ -11,19 +11,13 @@
 
 #include "Korvex/BlurEnums.h"
 #include "Korvex/BlurInst.h"
+#include "Korvex/BlurUtlConv.h"
 #include "Korvex/ChannelInstSet.h"
 #include "Korvex/FracRound.h"
 #include "Korvex/HalfFloat.h"
 #include "Korvex/SimdTypes.h"
 
 namespace kvx {
-
-// Row y of a plane whose rows are `step` bytes apart; the offset is formed in 64 bits.
-template <class T>
-inline T* bandRow(T* base, int step, int y) {
-    using Byte = std::conditional_t<std::is_const_v<T>, const unsigned char, unsigned char>;
-    return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) + static_cast<std::ptrdiff_t>(y) * step);
-}
 
 constexpr float inv255f = static_cast<float>(1.0 / 255.0);  // 0.003921568859
 constexpr float inv32768f = 3.0517578125e-05f;              // 2^-15
@@ -134,11 +128,11 @@ double mulAlphaIntRows(PIX* const* srcCol, const PIX* srcAlpha, int srcStep, Col
     const float P = roundConstF(k);
 
     for (int y = y0; y < y1; ++y) {
-        const PIX* a = bandRow(srcAlpha, srcStep, y);
-        std::memcpy(bandRow(dstAlpha, dstStep, y), a, sizeof(PIX) * static_cast<size_t>(width));
+        const PIX* a = conv::rowAt(srcAlpha, srcStep, y);
+        std::memcpy(conv::rowAt(dstAlpha, dstStep, y), a, sizeof(PIX) * static_cast<size_t>(width));
         for (int p = 0; p < 3; ++p) {
-            const PIX* c = bandRow(static_cast<const PIX*>(srcCol[p]), srcStep, y);
-            ColT* d = bandRow(dstCol[p], dstStep, y);
+            const PIX* c = conv::rowAt(static_cast<const PIX*>(srcCol[p]), srcStep, y);
+            ColT* d = conv::rowAt(dstCol[p], dstStep, y);
             for (int x = 0; x < width; ++x) {
                 float v;
                 if constexpr (curve)
@@ -180,12 +174,12 @@ void mulAlphaFloatRows(float* const* srcCol, const float* srcAlpha, int srcStep,
     const ColT C = (static_cast<ColT>(E) - ColT(1)) - K;
 
     for (int y = y0; y < y1; ++y) {
-        const float* a = bandRow(srcAlpha, srcStep, y);
-        float* da = bandRow(dstAlpha, dstStep, y);
+        const float* a = conv::rowAt(srcAlpha, srcStep, y);
+        float* da = conv::rowAt(dstAlpha, dstStep, y);
         for (int x = 0; x < width; ++x) da[x] = roundWith(a[x], Pa);
         for (int p = 0; p < 3; ++p) {
-            const float* c = bandRow(static_cast<const float*>(srcCol[p]), srcStep, y);
-            ColT* d = bandRow(dstCol[p], dstStep, y);
+            const float* c = conv::rowAt(static_cast<const float*>(srcCol[p]), srcStep, y);
+            ColT* d = conv::rowAt(dstCol[p], dstStep, y);
             for (int x = 0; x < width; ++x) {
                 ColT v = static_cast<ColT>(c[x]);
                 if constexpr (gainType == GainType::GAMMA)
@@ -241,9 +235,9 @@ void convIPP_gainColExp(float** src, int srcStep, typename V::Real** dst, int ds
     const R C = (E - R(1)) - K;
     for (int p = 0; p < 3; ++p) {
         for (int y = y0; y < y1; ++y) {
-            R* d = kvx::bandRow(dst[p], dstStep, y);
+            R* d = kvx::conv::rowAt(dst[p], dstStep, y);
             if constexpr (std::is_same_v<R, double>) {
-                const float* s = kvx::bandRow(static_cast<const float*>(src[p]), srcStep, y);
+                const float* s = kvx::conv::rowAt(static_cast<const float*>(src[p]), srcStep, y);
                 for (int x = 0; x < width; ++x)
                     d[x] = kvx::roundWith(kvx::expCurve(static_cast<R>(s[x]), gain, K, C), P);
             } else {

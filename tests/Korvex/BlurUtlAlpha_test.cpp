@@ -269,10 +269,10 @@ void roundTrip(float gain, double tolAbs, double tolRel) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < n; ++x) {
             for (int p = 0; p < 3; ++p) {
-                const ColT w = kvx::bandRow(dstCol[p], dstStep, y)[x];
+                const ColT w = kvx::conv::rowAt(dstCol[p], dstStep, y)[x];
                 blurCol[p].at<OutT>(y, x) = static_cast<OutT>(static_cast<double>(static_cast<OutT>(w)) * blurGain);
             }
-            blurA.at<float>(y, x) = static_cast<float>(kvx::bandRow(dstA, dstStep, y)[x]);
+            blurA.at<float>(y, x) = static_cast<float>(kvx::conv::rowAt(dstA, dstStep, y)[x]);
         }
     cv::Mat unusedSrc[3];
     divAlpha<NoSIMD<float>, NoSIMD<OutT>, PIX, MAX, false, gt>(blurCol, blurA, gain, 0, 2, 0, n, 0, unusedSrc,

@@ -4,6 +4,7 @@
 // Integer sums wrap (adds go through unsigned types, so wrapping is defined); products that
 // enter an integer line are truncated toward zero, which is symmetric in sign, so a delta of
 // weight -w removes exactly what +w added and no residue stays in the running sums.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -52,6 +53,7 @@ struct Int64ColumnOps {
     using Out = typename BI::Out;
     using Scale = float;
     static constexpr ColumnKind kind = ColumnKind::Int64;
+    static constexpr bool hasNarrow = false;
     static constexpr long long M = Mval;
     static constexpr int weightFactor = WeightFactor;
     static Line lineAdd(Line a, Line b) { return wrapAdd(a, b); }
@@ -70,29 +72,68 @@ template <int W>
 struct BlurOps<BlurInstFIL<W>> : Int64ColumnOps<BlurInstFIL<W>, 65535, 1> {
     static int32_t acc(int32_t e, float s, float w) { return wrapAdd(e, static_cast<int32_t>(s * w)); }
 };
+
+// The codes that truncate float products into 64-bit lines have a narrow form as well: while a
+// product's magnitude stays below 2^31, truncating it to 32 bits and widening gives the same
+// value, and that form vectorises. `rowNarrowSafe` tells, per source row, whether every product
+// of that row with any weight of the call (magnitude at most 2^fracBits, half weights 32 times
+// that) stays in range.
 template <int W>
 struct BlurOps<BlurInstFLL<W>> : Int64ColumnOps<BlurInstFLL<W>, 65535, 1> {
+    static constexpr bool hasNarrow = true;
     static int64_t acc(int64_t e, float s, float w) { return wrapAdd(e, static_cast<int64_t>(s * w)); }
+    static int64_t accNarrow(int64_t e, float s, float w) {
+        return wrapAdd(e, static_cast<int64_t>(static_cast<int32_t>(s * w)));
+    }
+    static bool rowNarrowSafe(const float* row, int n, int fracBits) {
+        float m = 0.0f;
+        int bad = 0;
+#pragma omp simd reduction(max : m) reduction(| : bad)
+        for (int x = 0; x < n; ++x) {
+            const float a = std::fabs(row[x]);
+            m = a > m ? a : m;
+            bad |= a != a;
+        }
+        return !bad && m < std::ldexp(1.0f, 31 - fracBits);
+    }
 };
 // Half samples: the weights carry a factor 32 so that small half values still leave whole
 // products; the bound is the largest finite half times that factor.
 template <int W>
 struct BlurOps<BlurInstHLL<W>> : Int64ColumnOps<BlurInstHLL<W>, 65504LL * 32, 32> {
+    static constexpr bool hasNarrow = true;
     static int64_t acc(int64_t e, HalfFloat::float16 s, float w) {
         return wrapAdd(e, static_cast<int64_t>(halfToFloatFlat(s.bits) * w));
     }
+    static int64_t accNarrow(int64_t e, HalfFloat::float16 s, float w) {
+        return wrapAdd(e, static_cast<int64_t>(static_cast<int32_t>(halfToFloatFlat(s.bits) * w)));
+    }
+    // Finite halves stay below 65504 x 1024 < 2^31 through any weight.
+    static bool rowNarrowSafe(const HalfFloat::float16* row, int n, int) {
+        int bad = 0;
+#pragma omp simd reduction(| : bad)
+        for (int x = 0; x < n; ++x) bad |= (row[x].bits & 0x7c00) == 0x7c00;
+        return !bad;
+    }
 };
+// 16-bit samples through weights of at most 32 stay below 2^21: always narrow.
 template <int W>
 struct BlurOps<BlurInstSLL<W>> : Int64ColumnOps<BlurInstSLL<W>, 65535, 1> {
+    static constexpr bool hasNarrow = true;
     static int64_t acc(int64_t e, unsigned short s, float w) {
         return wrapAdd(e, static_cast<int64_t>(static_cast<float>(s) * w));
     }
+    static int64_t accNarrow(int64_t e, unsigned short s, float w) {
+        return wrapAdd(e, static_cast<int64_t>(static_cast<int32_t>(static_cast<float>(s) * w)));
+    }
+    static bool rowNarrowSafe(const unsigned short*, int, int) { return true; }
 };
 
 template <int W>
 struct BlurOps<BlurInstSFI<W>> {
     using Scale = float;
     static constexpr ColumnKind kind = ColumnKind::Int32;
+    static constexpr bool hasNarrow = false;
     static constexpr int weightFactor = 1;
     static float acc(float e, unsigned short s, float w) { return e + static_cast<float>(s) * w; }
     static float lineAdd(float a, float b) { return a + b; }
@@ -109,6 +150,7 @@ struct FloatingOps {
     using Out = typename BI::Out;
     using Scale = Out;
     static constexpr ColumnKind kind = ColumnKind::Floating;
+    static constexpr bool hasNarrow = false;
     static constexpr int weightFactor = 1;
     static Line acc(Line e, typename BI::sReal s, typename BI::Weight w) {
         const Line prod = static_cast<Line>(static_cast<Line>(s) * static_cast<Line>(w));

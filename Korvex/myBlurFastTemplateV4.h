@@ -123,9 +123,17 @@ inline BlurLayout makeBlurLayout(int rows, int cols, int c, bool expand) {
     return b;
 }
 
-// dst[x] gets sample x of a source row through the code's sample accumulation.
+// dst[x] gets sample x of a source row through the code's sample accumulation (its narrow form
+// when the row allows it; both give the same sums).
 template <class Ops, class Line, class sReal, class T>
-inline void accumulateRow(Line* __restrict dst, const sReal* __restrict src, T w, int n) {
+inline void accumulateRow(Line* __restrict dst, const sReal* __restrict src, T w, int n, bool narrow) {
+    if constexpr (Ops::hasNarrow) {
+        if (narrow) {
+#pragma omp simd
+            for (int x = 0; x < n; ++x) dst[x] = Ops::accNarrow(dst[x], src[x], w);
+            return;
+        }
+    }
 #pragma omp simd
     for (int x = 0; x < n; ++x) dst[x] = Ops::acc(dst[x], src[x], w);
 }
@@ -134,14 +142,14 @@ inline void accumulateRow(Line* __restrict dst, const sReal* __restrict src, T w
 // row) / rowDiv counts only when it falls on a whole row inside the plane.
 template <class Ops, class Line, class sReal, class T>
 inline void addParamList(Line* window, const std::vector<BlurParam<T>>& list, const cv::Mat& input, int it,
-                      int rowBase, int rowDiv, int c) {
+                      int rowBase, int rowDiv, int c, const unsigned char* narrowRows) {
     const int rows = input.rows, cols = input.cols;
     for (const BlurParam<T>& p : list) {
         const int h = it - rowBase - p.row;
         if (h < 0 || h % rowDiv != 0) continue;
         const int s = h / rowDiv;
         if (s >= rows) continue;
-        accumulateRow<Ops>(window + (c + 1 + p.col), input.ptr<sReal>(s), p.weight, cols);
+        accumulateRow<Ops>(window + (c + 1 + p.col), input.ptr<sReal>(s), p.weight, cols, narrowRows[s] != 0);
     }
 }
 
@@ -179,13 +187,29 @@ inline void combineLines(Column* dst, const Column* prev, Line* const (&lines)[N
     }
 }
 
+// True when every value (shifted right by sh) lies in [0, 2^31): then the signed 32-bit
+// conversion, which vectorises, equals the unsigned 64- or 32-bit one.
+template <class Column>
+inline bool below2p31(const Column* __restrict v, int n, int sh) {
+    uint64_t high = 0;
+#pragma omp simd reduction(| : high)
+    for (int j = 0; j < n; ++j) high |= (static_cast<uint64_t>(v[j]) >> sh) >> 31;
+    return high == 0;
+}
+
 // One output row from one column line.
 template <class Ops, class Out, class Column>
 inline void outputRow(Out* __restrict dst, const Column* __restrict v, const OutputScale<Ops>& os, int n) {
     const auto scale = os.scale;
     if constexpr (Ops::kind == ColumnKind::Int64) {
-        if (os.shift > 0) {
-            const int sh = os.shift;
+        const int sh = os.shift;
+        if (below2p31(v, n, sh)) {
+#pragma omp simd
+            for (int j = 0; j < n; ++j)
+                dst[j] = static_cast<float>(static_cast<int32_t>(static_cast<uint64_t>(v[j]) >> sh)) * scale;
+            return;
+        }
+        if (sh > 0) {
 #pragma omp simd
             for (int j = 0; j < n; ++j)
                 dst[j] = static_cast<float>(static_cast<uint32_t>(static_cast<uint64_t>(v[j]) >> sh)) * scale;
@@ -203,12 +227,21 @@ inline void outputRowPair(Out* __restrict dst, const Column* __restrict A, const
                           const OutputScale<Ops>& os, int n) {
     const auto scale = os.scale;
     if constexpr (Ops::kind == ColumnKind::Int64) {
-        if (os.shift > 0) {
-            const int sh = os.shift;
+        const int sh = os.shift;
+        if (sh > 0) {
 #pragma omp simd
             for (int j = 0; j < n; ++j) {
                 const uint64_t sum = static_cast<uint64_t>(A[j]) + static_cast<uint64_t>(B[j]);
                 dst[j] = static_cast<float>(static_cast<uint32_t>(sum >> sh)) * scale;
+            }
+            return;
+        }
+        if (below2p31(A, n, 0) && below2p31(B, n, 0)) {
+#pragma omp simd
+            for (int j = 0; j < n; ++j) {
+                const float a = static_cast<float>(static_cast<int32_t>(A[j]));
+                const float b = static_cast<float>(static_cast<int32_t>(B[j]));
+                dst[j] = (a + b) * scale;
             }
             return;
         }
@@ -266,6 +299,10 @@ cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& b
     }
 
     const int rows = input.rows, cols = input.cols;
+    std::vector<unsigned char> narrow(static_cast<std::size_t>(rows), 0);
+    if constexpr (Ops::hasNarrow) {
+        for (int y = 0; y < rows; ++y) narrow[y] = Ops::rowNarrowSafe(input.ptr<sReal>(y), cols, fracBits);
+    }
     const BlurLayout lay = makeBlurLayout<BlurInst, Kernel>(rows, cols, c, expand);
     resizeScratch(buffer, lay.total);
     unsigned char* base = buffer.data();
@@ -300,10 +337,10 @@ cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& b
             Column* cur = (i & 1) ? colB : colA;
             ++L11it;
             KVX_ASSERT(L11it < R11mat);
-            addParamList<Ops, Line, sReal>(L11it, lists[1], input, i, 2 * c, 2, c);
+            addParamList<Ops, Line, sReal>(L11it, lists[1], input, i, 2 * c, 2, c, narrow.data());
             --R11it;
             KVX_ASSERT(R11it >= R11mat);
-            addParamList<Ops, Line, sReal>(R11it, lists[2], input, i, 2 * c, 2, c);
+            addParamList<Ops, Line, sReal>(R11it, lists[2], input, i, 2 * c, 2, c, narrow.data());
             Line* const used[2] = {L11it + L, R11it + L};
             combineLines<Ops>(cur, prev, used, outCols);
             if (i >= lay.s0 && (i & 1)) outputRowPair<Ops>(outRow((i - lay.s0 - 1) / 2), prev, cur, os, outCols);
@@ -314,33 +351,34 @@ cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& b
         const int sumEnd = cols + 2 * c + 10;
         for (int i = 0; i < S; ++i) {
             std::memset(static_cast<void*>(box), 0, len * sizeof(Line));
-            addParamList<Ops, Line, sReal>(box, lists[0], input, i, c, 1, c);
-            for (int e = 1; e <= sumEnd; ++e) box[e] = Ops::lineAdd(box[e], box[e - 1]);
+            addParamList<Ops, Line, sReal>(box, lists[0], input, i, c, 1, c, narrow.data());
+            Line run = box[0];
+            for (int e = 1; e <= sumEnd; ++e) box[e] = run = Ops::lineAdd(box[e], run);
             if constexpr (KL::l11) {
                 ++L11it;
                 KVX_ASSERT(L11it < R11mat);
-                addParamList<Ops, Line, sReal>(L11it, lists[1], input, i, c, 1, c);
+                addParamList<Ops, Line, sReal>(L11it, lists[1], input, i, c, 1, c, narrow.data());
                 --R11it;
                 KVX_ASSERT(R11it >= R11mat);
-                addParamList<Ops, Line, sReal>(R11it, lists[2], input, i, c, 1, c);
+                addParamList<Ops, Line, sReal>(R11it, lists[2], input, i, c, 1, c, narrow.data());
             }
             if constexpr (KL::l12) {
                 L12it += 2;
                 KVX_ASSERT(L12it < R12mat);
-                addParamList<Ops, Line, sReal>(L12it, lists[3], input, i, c, 1, c);
+                addParamList<Ops, Line, sReal>(L12it, lists[3], input, i, c, 1, c, narrow.data());
                 R12it -= 2;
                 KVX_ASSERT(R12it >= R12mat);
-                addParamList<Ops, Line, sReal>(R12it, lists[4], input, i, c, 1, c);
+                addParamList<Ops, Line, sReal>(R12it, lists[4], input, i, c, 1, c, narrow.data());
             }
             if constexpr (KL::l21) {
                 Line*& L21it = L21its[i & 1];
                 ++L21it;
                 KVX_ASSERT(L21it < R21mat);
-                addParamList<Ops, Line, sReal>(L21it, lists[5], input, i, c, 1, c);
+                addParamList<Ops, Line, sReal>(L21it, lists[5], input, i, c, 1, c, narrow.data());
                 Line*& R21it = R21its[i & 1];
                 --R21it;
                 KVX_ASSERT(R21it >= R21mat);
-                addParamList<Ops, Line, sReal>(R21it, lists[6], input, i, c, 1, c);
+                addParamList<Ops, Line, sReal>(R21it, lists[6], input, i, c, 1, c, narrow.data());
             }
             if constexpr (std::is_same_v<Kernel, Kernel8gonNeo>) {
                 Line* const used[3] = {box + L, L11it + L, R11it + L};

@@ -129,18 +129,19 @@ cv::Mat blurSoA(const cv::Mat& in, float radius, Edge edge, GainType gainType, f
 }
 
 // Every pipeline variant, compiled once in the instantiation units.
-#define KVX_BLURSOA_ONE(EXT, SET, MAXV, PIXT, MODEV, SOLID, KERNEL)                                                    \
-    EXT template cv::Mat blurSoA<1, SET<1>, MAXV, PIXT, MODEV, SOLID, KERNEL>(                                        \
-        const cv::Mat&, float, Edge, GainType, float, KernelShape, Procision, ThreadBufferArray&, void*, int, int, int);
-#define KVX_BLURSOA_KERNELS(EXT, SET, MAXV, PIXT, MODEV, SOLID)          \
-    KVX_BLURSOA_ONE(EXT, SET, MAXV, PIXT, MODEV, SOLID, Kernel6gonNeo)   \
-    KVX_BLURSOA_ONE(EXT, SET, MAXV, PIXT, MODEV, SOLID, Kernel8gonNeo)   \
-    KVX_BLURSOA_ONE(EXT, SET, MAXV, PIXT, MODEV, SOLID, Kernel12gonNeo)  \
+#define KVX_BLURSOA_ONE(EXT, SET, MAXV, PIXT, MODEV, SOLID, KERNEL)                                                \
+    EXT template cv::Mat blurSoA<1, SET<1>, MAXV, PIXT, MODEV, SOLID, KERNEL>(                                     \
+        const cv::Mat&, float, Edge, GainType, float, KernelShape, Procision, ThreadBufferArray&, void*, int, int, \
+        int);
+#define KVX_BLURSOA_KERNELS(EXT, SET, MAXV, PIXT, MODEV, SOLID)         \
+    KVX_BLURSOA_ONE(EXT, SET, MAXV, PIXT, MODEV, SOLID, Kernel6gonNeo)  \
+    KVX_BLURSOA_ONE(EXT, SET, MAXV, PIXT, MODEV, SOLID, Kernel8gonNeo)  \
+    KVX_BLURSOA_ONE(EXT, SET, MAXV, PIXT, MODEV, SOLID, Kernel12gonNeo) \
     KVX_BLURSOA_ONE(EXT, SET, MAXV, PIXT, MODEV, SOLID, Kernel16gonNeo)
-#define KVX_BLURSOA_SET(EXT, SET, MAXV, PIXT)               \
-    KVX_BLURSOA_KERNELS(EXT, SET, MAXV, PIXT, 0, false)     \
-    KVX_BLURSOA_KERNELS(EXT, SET, MAXV, PIXT, 0, true)      \
-    KVX_BLURSOA_KERNELS(EXT, SET, MAXV, PIXT, 3, false)     \
+#define KVX_BLURSOA_SET(EXT, SET, MAXV, PIXT)           \
+    KVX_BLURSOA_KERNELS(EXT, SET, MAXV, PIXT, 0, false) \
+    KVX_BLURSOA_KERNELS(EXT, SET, MAXV, PIXT, 0, true)  \
+    KVX_BLURSOA_KERNELS(EXT, SET, MAXV, PIXT, 3, false) \
     KVX_BLURSOA_KERNELS(EXT, SET, MAXV, PIXT, 3, true)
 
 KVX_BLURSOA_SET(extern, ChannelInstSetLow8, 255, unsigned char)

@@ -54,14 +54,14 @@ struct SetKind {
     static constexpr bool is8 = std::is_same_v<PIX, unsigned char>;
     static constexpr bool is16 = std::is_same_v<PIX, unsigned short>;
     static constexpr bool isFloat = std::is_same_v<PIX, float>;
-    static constexpr bool doubleColour = std::is_same_v<ColT, double>;  // ChannelInstSetHig32
-    static constexpr bool splitIntoWorking = !CS::hasPixPlanes;         // Low32, Mid32
+    static constexpr bool doubleColour = std::is_same_v<ColT, double>;                   // ChannelInstSetHig32
+    static constexpr bool splitIntoWorking = !CS::hasPixPlanes;                          // Low32, Mid32
     static constexpr bool alwaysRoundOutput = std::is_same_v<ColT, HalfFloat::float16>;  // Hig8
     static constexpr bool mid8 = std::is_same_v<CS, ChannelInstSetMid8<1>>;
     using BlurredCol = std::conditional_t<doubleColour, double, float>;
 };
 
-// ---- step 2: split rows [y0, y1) of the input into the pixel-type planes ----
+// ---- split: rows [y0, y1) of the input into the pixel-type planes ----
 template <class CS>
 void splitBand(const cv::Mat& in, typename CS::PIX* const* dst, int dstStride, int y0, int y1) {
     using PIX = typename CS::PIX;
@@ -76,7 +76,7 @@ void splitBand(const cv::Mat& in, typename CS::PIX* const* dst, int dstStride, i
     }
 }
 
-// ---- step 3, outputSolid false: premultiply by alpha with the forward curve ----
+// ---- forward conversion, outputSolid false: premultiply by alpha with the forward curve ----
 template <class CS, int MAX_VAL, int MODE, bool roundOutput, GainType gt>
 double mulAlphaBand(FrameBlur<CS>& f, int y0, int y1) {
     using PIX = typename CS::PIX;
@@ -104,7 +104,7 @@ double mulAlphaBandByGain(FrameBlur<CS>& f, int y0, int y1) {
     blurSoAFail();
 }
 
-// ---- step 3, outputSolid true: colour conversion without alpha (and the float alpha) ----
+// ---- forward conversion, outputSolid true: colour without alpha (and the float alpha) ----
 template <class CS, int MAX_VAL, int MODE>
 void solidConvertBand(FrameBlur<CS>& f, int y0, int y1) {
     using K = SetKind<CS>;
@@ -146,7 +146,8 @@ void solidConvertBand(FrameBlur<CS>& f, int y0, int y1) {
     }
 }
 
-// Steps 2 and 3 for one band; returns the factor convMulAlpha gives for the colour blur gain.
+// Split and forward conversion of one band; returns the factor convMulAlpha gives for the colour
+// blur gain (1 where there is none).
 template <class CS, int MAX_VAL, int MODE, bool outputSolid>
 double convertBand(FrameBlur<CS>& f, int y0, int y1) {
     splitBand<CS>(f.in, f.pixPtrs, static_cast<int>(f.geo.pixStride), y0, y1);
@@ -162,7 +163,13 @@ double convertBand(FrameBlur<CS>& f, int y0, int y1) {
     }
 }
 
-// ---- step 7: one plane, on the thread that owns it ----
+// ---- plane phase: one plane, on the thread that owns it ----
+template <class B, class Kernel, int fracBits, class CS>
+cv::Mat blurPlane(FrameBlur<CS>& f, int p, double gain) {
+    return myBlurFastTemplate4<B, Kernel, fracBits>(f.planes[p], f.radius, f.slotBuffers[p], f.edge == Edge::EXPAND,
+                                                    gain);
+}
+
 template <class CS, class T, class B, class Kernel, bool isColour>
 void blurOnePlane(FrameBlur<CS>& f, int p, T* image) {
     using K = SetKind<CS>;
@@ -188,14 +195,17 @@ void blurOnePlane(FrameBlur<CS>& f, int p, T* image) {
     }
 
     const bool expand = f.edge == Edge::EXPAND;
-    const double gain = isColour ? f.lutScale : 1.0;
+    const double gain = isColour ? f.lutScale : 1.0;  // lutScale is final after the first barrier
     if constexpr (isColour && K::mid8) {
+        // From the radius where its 32-bit line sums could wrap, the same arithmetic with 64-bit
+        // line sums (BlurInstFIL and BlurInstFLL differ in nothing else).
+        static_assert(std::is_same_v<B, BlurInstFIL<1>> && CS::fracBits == 3, "Mid8 colour planes");
         if (mid8ColourNeedsWideLines(g.intRadius))
-            f.blurred[p] = myBlurFastTemplate4<BlurInstFLL<1>, Kernel, 3>(f.planes[p], f.radius, f.slotBuffers[p], expand, gain);
+            f.blurred[p] = blurPlane<BlurInstFLL<1>, Kernel, CS::fracBits>(f, p, gain);
         else
-            f.blurred[p] = myBlurFastTemplate4<B, Kernel, CS::fracBits>(f.planes[p], f.radius, f.slotBuffers[p], expand, gain);
+            f.blurred[p] = blurPlane<B, Kernel, CS::fracBits>(f, p, gain);
     } else {
-        f.blurred[p] = myBlurFastTemplate4<B, Kernel, CS::fracBits>(f.planes[p], f.radius, f.slotBuffers[p], expand, gain);
+        f.blurred[p] = blurPlane<B, Kernel, CS::fracBits>(f, p, gain);
     }
 
     if (hexagon) {
@@ -225,7 +235,7 @@ void processPlane(FrameBlur<CS>& f, int p) {
     }
 }
 
-// ---- step 9: reload the unblurred source for the glow composite ----
+// ---- glow: reload the unblurred source for the composite ----
 template <class CS>
 void reloadBand(FrameBlur<CS>& f, int y0, int y1) {
     using PIX = typename CS::PIX;
@@ -236,7 +246,7 @@ void reloadBand(FrameBlur<CS>& f, int y0, int y1) {
     splitBand<CS>(f.in, dst, static_cast<int>(f.geo.planeStride), y0, y1);
 }
 
-// ---- step 11: unpremultiply, inverse curve or glow composite over output rows [w0, w1) ----
+// ---- unpremultiply, inverse curve or glow composite over output rows [w0, w1) ----
 template <class CS, int MAX_VAL, int MODE, bool outputSolid, GainType gt>
 void divAlphaBand(FrameBlur<CS>& f, int w0, int w1) {
     using ColV = NoSIMD<typename SetKind<CS>::BlurredCol>;
@@ -250,8 +260,8 @@ void divAlphaBand(FrameBlur<CS>& f, int w0, int w1) {
     // rows and columns already inside the border.
     const int off = f.isGlow ? 0 : f.geo.borderMargin;
     divAlpha<NoSIMD<float>, ColV, PIX, MAX_VAL, outputSolid, gt>(blurCol, f.blurred[MODE], f.gain, w0 + off, w1 + off,
-                                                                  off, f.geo.outCols, f.geo.borderMargin, srcCol,
-                                                                  f.planes[MODE], static_cast<int>(f.geo.planeStride));
+                                                                 off, f.geo.outCols, f.geo.borderMargin, srcCol,
+                                                                 f.planes[MODE], static_cast<int>(f.geo.planeStride));
 }
 
 template <class CS, int MAX_VAL, int MODE, bool outputSolid>
@@ -270,7 +280,7 @@ void divAlphaBandByGain(FrameBlur<CS>& f, int w0, int w1) {
     }
 }
 
-// ---- steps 12 and 13: back to the pixel type and interleaved into the output ----
+// ---- back to the pixel type and interleaved into the output ----
 template <class CS, int MODE>
 void mergeBand(FrameBlur<CS>& f, int w0, int w1) {
     using K = SetKind<CS>;
@@ -283,7 +293,8 @@ void mergeBand(FrameBlur<CS>& f, int w0, int w1) {
         const float* src[4];
         const std::size_t bs = f.blurred[0].step[0];
         for (int p = 0; p < 4; ++p)
-            src[p] = rowOf(reinterpret_cast<const float*>(f.blurred[p].data), b + w0, static_cast<std::ptrdiff_t>(bs)) + b;
+            src[p] =
+                rowOf(reinterpret_cast<const float*>(f.blurred[p].data), b + w0, static_cast<std::ptrdiff_t>(bs)) + b;
         ippiCopy_32f_P4C4R(src, static_cast<int>(bs), rowOf(reinterpret_cast<float*>(f.out.data), w0, f.out.step[0]),
                            static_cast<int>(f.out.step[0]), IppiSize{g.outCols, w1 - w0});
     } else {

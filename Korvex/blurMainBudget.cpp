@@ -13,10 +13,10 @@ FrameBudgets frameBitBudgets(float radius) {
     return {b.CDataBits, b.ADataBits};
 }
 
-#define KVX_FRAME_BUDGETS(SET)                                                  \
-    template FrameBudgets frameBitBudgets<SET<1>, Kernel6gonNeo>(float);    \
-    template FrameBudgets frameBitBudgets<SET<1>, Kernel8gonNeo>(float);    \
-    template FrameBudgets frameBitBudgets<SET<1>, Kernel12gonNeo>(float);   \
+#define KVX_FRAME_BUDGETS(SET)                                            \
+    template FrameBudgets frameBitBudgets<SET<1>, Kernel6gonNeo>(float);  \
+    template FrameBudgets frameBitBudgets<SET<1>, Kernel8gonNeo>(float);  \
+    template FrameBudgets frameBitBudgets<SET<1>, Kernel12gonNeo>(float); \
     template FrameBudgets frameBitBudgets<SET<1>, Kernel16gonNeo>(float);
 
 KVX_FRAME_BUDGETS(ChannelInstSetLow8)

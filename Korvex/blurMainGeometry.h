@@ -27,9 +27,9 @@ inline std::pair<int, int> frameBand(int t, int n, int rows) {
 
 // The gain as the frame is blurred with it.
 struct FrameGain {
-    GainType type;       // effective curve: NONE where the requested gain has no effect
-    float gain;          // gain after the lower limits of the curves
-    bool returnsInput;   // a glow this weak leaves the frame as it is
+    GainType type;      // effective curve: NONE where the requested gain has no effect
+    float gain;         // gain after the lower limits of the curves
+    bool returnsInput;  // a glow this weak leaves the frame as it is
 };
 
 // Pre-checks of the requested gain (lower limits, the glow that does nothing), then the
@@ -68,8 +68,8 @@ struct FrameGeometry {
     int64_t planeStride, planeBytes;
     int64_t pixStride, pixBytes;  // pixBytes 0 where the input is split into the working planes
     int64_t outStride;
-    int64_t blockBytes() const { return planeBytes + pixBytes; }      // working plane + pixel plane
-    int64_t outOffset() const { return 4 * blockBytes(); }            // scratch output, if any
+    int64_t blockBytes() const { return planeBytes + pixBytes; }  // working plane + pixel plane
+    int64_t outOffset() const { return 4 * blockBytes(); }        // scratch output, if any
     int64_t totalBytes(bool scratchOutput) const {
         return (scratchOutput ? static_cast<int64_t>(outRows) * outStride : 0) + outOffset();
     }

@@ -96,7 +96,8 @@ void clearPlaneSlack(T* plane, int stride, int cols, int rows) {
         static_assert(std::is_same_v<T, double>, "no slack fill for this sample type");
         unsigned char* base = reinterpret_cast<unsigned char*>(plane + cols);
         for (int y = 0; y < rows; ++y)
-            std::memset(base + static_cast<std::ptrdiff_t>(y) * stride, 0, static_cast<std::size_t>(slack) * sizeof(double));
+            std::memset(base + static_cast<std::ptrdiff_t>(y) * stride, 0,
+                        static_cast<std::size_t>(slack) * sizeof(double));
     }
 }
 

@@ -16,7 +16,11 @@ namespace {
 // these frames) and the inverse curve, which is steep where the power curve is flat: dark
 // colours under a gamma of 2.2 keep only a few working units and may lose several output steps,
 // up to about (q / full scale)^(1/2.2) of white. The bound per value is one output step (float:
-// 2^-16 relative) plus that spread of the inverse curve around the value.
+// 2^-18 relative) plus that spread of the inverse curve around the value.
+// Measured over all polygons, edges and radii of this table: the 8-bit sets stay within one step;
+// Low16 within 2 steps, and under the gamma curve the 16-bit sets lose up to 120 (Low), 64 (Mid)
+// and 13 (Hig) steps of 32768 on dark colours; the float sets stay within 2e-6 relative (gamma on
+// dark colours 4e-5).
 struct Quantum {
     double plain, curve;  // q / full scale without and with a gain curve (table or float curve)
 };
@@ -28,7 +32,7 @@ Quantum quantum(Set s) {
         case Set::Low16: return {1 / 32768.0, 1 / 65535.0};  // fracBits 1
         case Set::Mid16: return {0.25 / 32768, 0.25 / 65535};
         case Set::Hig16: return {0.0625 / 32768, 0.0625 / 65535};  // 4 fraction bits (CDataBits 19)
-        default: return {1 / 65536.0, 1 / 65536.0};                 // float alpha of ADataBits 17
+        default: return {1 / 262144.0, 1 / 262144.0};               // float alpha of ADataBits 17
     }
 }
 
@@ -36,7 +40,7 @@ double allowed(const Job& j, double model) {
     const Set set = j.set;
     const bool isFloat = setDepth(set) == CV_32F;
     const double top = setDepth(set) == CV_8U ? 255 : setDepth(set) == CV_16U ? 32768 : 1;
-    const double base = isFloat ? std::ldexp(std::max(1.0, std::fabs(model)), -16) : 1;
+    const double base = isFloat ? std::ldexp(std::max(1.0, std::fabs(model)), -18) : 1;
     if (model != model) return base;
     const Quantum q = quantum(set);
     const double g = j.gain;

@@ -241,7 +241,7 @@ TEST(BlurSoASetup, RowOffsetsBeyond2GiB) {
                                                     sharedBuffers(), outMem, (int)stride, 4, 9);
         const cv::Mat out(rows, cols, compact.type(), outMem, stride);
         const Diff d = compare(out, kvxref::referenceFrame(compact, j.model()));
-        EXPECT_LE(d.worst, set == Set::Low32 || set == Set::Hig32 ? 2e-4 : 1) << j.describe() << ": " << describe(d);
+        EXPECT_LE(d.worst, set == Set::Low32 || set == Set::Hig32 ? 1e-5 : 1) << j.describe() << ": " << describe(d);
         for (int y = 0; y < rows; ++y)
             for (int i = 0; i < 64; ++i)
                 ASSERT_EQ(((unsigned char*)outMem)[y * stride + rowBytes + i], 0xA5) << "row " << y;
@@ -261,7 +261,7 @@ bool rendersRight(int slot) {
     j.edge = Edge::MIRROR;
     j.slot = slot;
     const Diff d = compare(render(j, in), kvxref::referenceFrame(in, j.model()));
-    return d.worst <= 2e-4;
+    return d.worst <= 1e-5;
 }
 
 cv::Mat blurLow32(const cv::Mat& in, float radius, Edge edge, int slot) {

@@ -6,6 +6,7 @@
 // polygon's indicator. The cost per pixel depends only on the number of deltas, not the radius.
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -130,26 +131,31 @@ inline void accumulateRow(Line* __restrict dst, const sReal* __restrict src, T w
     if constexpr (Ops::hasNarrow) {
         if (narrow) {
 #pragma omp simd
-            for (int x = 0; x < n; ++x) dst[x] = Ops::accNarrow(dst[x], src[x], w);
+            for (int x = 0; x < n; ++x) dst[x] = Ops::lineAdd(dst[x], Ops::prodNarrow(src[x], w));
             return;
         }
     }
 #pragma omp simd
-    for (int x = 0; x < n; ++x) dst[x] = Ops::acc(dst[x], src[x], w);
+    for (int x = 0; x < n; ++x) dst[x] = accumulate<Ops>(dst[x], src[x], w);
 }
 
-// Adds one delta list into a line (window) at iteration `it`. Source row s = (it - rowBase -
-// row) / rowDiv counts only when it falls on a whole row inside the plane.
+// Source row of a delta at iteration `it`: (it - rowBase - row) / rowDiv, or -1 when that is not
+// a whole row inside the plane (the hexagon feeds image rows into even half rows only).
+inline int sourceRow(int it, int rowBase, int rowDiv, int row, int rows) {
+    const int h = it - rowBase - row;
+    if (h < 0 || h % rowDiv != 0) return -1;
+    const int s = h / rowDiv;
+    return s < rows ? s : -1;
+}
+
+// Adds one delta list into a line (window) at iteration `it`, in list order.
 template <class Ops, class Line, class sReal, class T>
 inline void addParamList(Line* window, const std::vector<BlurParam<T>>& list, const cv::Mat& input, int it,
-                      int rowBase, int rowDiv, int c, const unsigned char* narrowRows) {
-    const int rows = input.rows, cols = input.cols;
+                         int rowBase, int rowDiv, int c, const unsigned char* narrowRows) {
     for (const BlurParam<T>& p : list) {
-        const int h = it - rowBase - p.row;
-        if (h < 0 || h % rowDiv != 0) continue;
-        const int s = h / rowDiv;
-        if (s >= rows) continue;
-        accumulateRow<Ops>(window + (c + 1 + p.col), input.ptr<sReal>(s), p.weight, cols, narrowRows[s] != 0);
+        const int s = sourceRow(it, rowBase, rowDiv, p.row, input.rows);
+        if (s < 0) continue;
+        accumulateRow<Ops>(window + (c + 1 + p.col), input.ptr<sReal>(s), p.weight, input.cols, narrowRows[s] != 0);
     }
 }
 
@@ -329,69 +335,62 @@ cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& b
     Line* L21its[2] = {lineAt(lay.l21Off) + (S + len), lineAt(lay.l21Off)};
     Line* R21its[2] = {R21mat + (S + len) + S, R21mat + S};
 
-    if constexpr (KL::hex) {
-        Column* colA = reinterpret_cast<Column*>(base + lay.colOff);
-        Column* colB = colA + len;
-        for (int i = 0; i < S; ++i) {
-            Column* prev = (i & 1) ? colA : colB;
-            Column* cur = (i & 1) ? colB : colA;
+    Column* const col0 = reinterpret_cast<Column*>(base + lay.colOff);
+    Line* const box = lineAt(lay.boxOff);
+    const int rowBase = KL::hex ? 2 * c : c, rowDiv = KL::hex ? 2 : 1;
+    const int sumEnd = cols + 2 * c + 10;
+    for (int i = 0; i < S; ++i) {
+        if constexpr (KL::box) std::memset(static_cast<void*>(box), 0, len * sizeof(Line));
+        // Slide every window the kernel uses to its place for this iteration.
+        if constexpr (KL::l11) {
             ++L11it;
             KVX_ASSERT(L11it < R11mat);
-            addParamList<Ops, Line, sReal>(L11it, lists[1], input, i, 2 * c, 2, c, narrow.data());
             --R11it;
             KVX_ASSERT(R11it >= R11mat);
-            addParamList<Ops, Line, sReal>(R11it, lists[2], input, i, 2 * c, 2, c, narrow.data());
+        }
+        if constexpr (KL::l12) {
+            L12it += 2;
+            KVX_ASSERT(L12it < R12mat);
+            R12it -= 2;
+            KVX_ASSERT(R12it >= R12mat);
+        }
+        Line*& L21it = L21its[i & 1];
+        Line*& R21it = R21its[i & 1];
+        if constexpr (KL::l21) {
+            ++L21it;
+            KVX_ASSERT(L21it < R21mat);
+            --R21it;
+            KVX_ASSERT(R21it >= R21mat);
+        }
+        Line* const windows[7] = {box, L11it, R11it, L12it, R12it, L21it, R21it};
+
+        for (int k = 0; k < 7; ++k)
+            if (!lists[k].empty())
+                addParamList<Ops, Line, sReal>(windows[k], lists[k], input, i, rowBase, rowDiv, c, narrow.data());
+        if constexpr (KL::box) {
+            Line run = box[0];
+            for (int e = 1; e <= sumEnd; ++e) box[e] = run = Ops::lineAdd(box[e], run);
+        }
+
+        if constexpr (KL::hex) {
+            // Two half-row column lines swap roles every iteration.
+            Column* prev = (i & 1) ? col0 : col0 + len;
+            Column* cur = (i & 1) ? col0 + len : col0;
             Line* const used[2] = {L11it + L, R11it + L};
             combineLines<Ops>(cur, prev, used, outCols);
             if (i >= lay.s0 && (i & 1)) outputRowPair<Ops>(outRow((i - lay.s0 - 1) / 2), prev, cur, os, outCols);
-        }
-    } else {
-        Column* col = reinterpret_cast<Column*>(base + lay.colOff);
-        Line* box = lineAt(lay.boxOff);
-        const int sumEnd = cols + 2 * c + 10;
-        for (int i = 0; i < S; ++i) {
-            std::memset(static_cast<void*>(box), 0, len * sizeof(Line));
-            addParamList<Ops, Line, sReal>(box, lists[0], input, i, c, 1, c, narrow.data());
-            Line run = box[0];
-            for (int e = 1; e <= sumEnd; ++e) box[e] = run = Ops::lineAdd(box[e], run);
-            if constexpr (KL::l11) {
-                ++L11it;
-                KVX_ASSERT(L11it < R11mat);
-                addParamList<Ops, Line, sReal>(L11it, lists[1], input, i, c, 1, c, narrow.data());
-                --R11it;
-                KVX_ASSERT(R11it >= R11mat);
-                addParamList<Ops, Line, sReal>(R11it, lists[2], input, i, c, 1, c, narrow.data());
-            }
-            if constexpr (KL::l12) {
-                L12it += 2;
-                KVX_ASSERT(L12it < R12mat);
-                addParamList<Ops, Line, sReal>(L12it, lists[3], input, i, c, 1, c, narrow.data());
-                R12it -= 2;
-                KVX_ASSERT(R12it >= R12mat);
-                addParamList<Ops, Line, sReal>(R12it, lists[4], input, i, c, 1, c, narrow.data());
-            }
-            if constexpr (KL::l21) {
-                Line*& L21it = L21its[i & 1];
-                ++L21it;
-                KVX_ASSERT(L21it < R21mat);
-                addParamList<Ops, Line, sReal>(L21it, lists[5], input, i, c, 1, c, narrow.data());
-                Line*& R21it = R21its[i & 1];
-                --R21it;
-                KVX_ASSERT(R21it >= R21mat);
-                addParamList<Ops, Line, sReal>(R21it, lists[6], input, i, c, 1, c, narrow.data());
-            }
+        } else {
             if constexpr (std::is_same_v<Kernel, Kernel8gonNeo>) {
                 Line* const used[3] = {box + L, L11it + L, R11it + L};
-                combineLines<Ops>(col, col, used, outCols);
+                combineLines<Ops>(col0, col0, used, outCols);
             } else if constexpr (std::is_same_v<Kernel, Kernel12gonNeo>) {
-                Line* const used[5] = {box + L, L12it + L, R12it + L, L21its[i & 1] + L, R21its[i & 1] + L};
-                combineLines<Ops>(col, col, used, outCols);
+                Line* const used[5] = {box + L, L12it + L, R12it + L, L21it + L, R21it + L};
+                combineLines<Ops>(col0, col0, used, outCols);
             } else {
-                Line* const used[7] = {box + L,    L11it + L,          R11it + L,         L12it + L,
-                                       R12it + L, L21its[i & 1] + L, R21its[i & 1] + L};
-                combineLines<Ops>(col, col, used, outCols);
+                Line* const used[7] = {box + L, L11it + L, R11it + L, L12it + L, R12it + L, L21it + L, R21it + L};
+                combineLines<Ops>(col0, col0, used, outCols);
             }
-            if (i >= lay.s0) outputRow<Ops>(outRow(i - lay.s0), col, os, outCols);
+            if (i >= lay.s0) outputRow<Ops>(outRow(i - lay.s0), col0, os, outCols);
         }
     }
     return result;

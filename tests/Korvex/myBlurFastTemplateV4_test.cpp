@@ -396,16 +396,16 @@ TEST(BlurArithmetic, TruncationTowardZero) {
     };
     const Case cases[] = {{0.75f, 1, 0}, {0.75f, 2, 1}, {0.75f, -2, -1}, {2.99f, 1, 2}, {-1.5f, 1, -1}};
     for (const Case& c : cases) {
-        EXPECT_EQ(kvx::BlurOps<BlurInstFLL<1>>::acc(10, c.sample, c.weight), 10 + c.added) << c.sample;
-        EXPECT_EQ(kvx::BlurOps<BlurInstFIL<1>>::acc(10, c.sample, c.weight), 10 + c.added) << c.sample;
+        EXPECT_EQ(kvx::accumulate<kvx::BlurOps<BlurInstFLL<1>>>(int64_t(10), c.sample, c.weight), 10 + c.added) << c.sample;
+        EXPECT_EQ(kvx::accumulate<kvx::BlurOps<BlurInstFIL<1>>>(int32_t(10), c.sample, c.weight), 10 + c.added) << c.sample;
     }
     // The half nearest 0.03 with weights carrying the factor 32.
     const float16 h(0.03f);
     ASSERT_EQ(static_cast<float>(h), 0.029998779296875f);
-    EXPECT_EQ(kvx::BlurOps<BlurInstHLL<1>>::acc(0, h, 32.0f), 0);
-    EXPECT_EQ(kvx::BlurOps<BlurInstHLL<1>>::acc(0, h, 64.0f), 1);
+    EXPECT_EQ(kvx::BlurOps<BlurInstHLL<1>>::prod(h, 32.0f), 0);
+    EXPECT_EQ(kvx::BlurOps<BlurInstHLL<1>>::prod(h, 64.0f), 1);
     // 32-bit lines wrap instead of overflowing.
-    EXPECT_EQ(kvx::BlurOps<BlurInstCIL<1>>::acc(INT32_MAX, 255, 32), INT32_MIN + 255 * 32 - 1);
+    EXPECT_EQ(kvx::accumulate<kvx::BlurOps<BlurInstCIL<1>>>(INT32_MAX, static_cast<unsigned char>(255), static_cast<short>(32)), INT32_MIN + 255 * 32 - 1);
     EXPECT_EQ(kvx::BlurOps<BlurInstFIL<1>>::colAdd(0, -7), -7);  // sign-extended into the column
 }
 

@@ -124,19 +124,52 @@ inline BlurLayout makeBlurLayout(int rows, int cols, int c, bool expand) {
     return b;
 }
 
-// dst[x] gets sample x of a source row through the code's sample accumulation (its narrow form
-// when the row allows it; both give the same sums).
-template <class Ops, class Line, class sReal, class T>
-inline void accumulateRow(Line* __restrict dst, const sReal* __restrict src, T w, int n, bool narrow) {
-    if constexpr (Ops::hasNarrow) {
-        if (narrow) {
-#pragma omp simd
-            for (int x = 0; x < n; ++x) dst[x] = Ops::lineAdd(dst[x], Ops::prodNarrow(src[x], w));
-            return;
-        }
+// Weighted sample through the code's product, or its narrow form when the row allows it (both
+// give the same value there).
+template <class Ops, bool narrow, class sReal, class T>
+inline auto weighted(sReal s, T w) {
+    if constexpr (narrow) {
+        return Ops::prodNarrow(s, w);
+    } else {
+        return Ops::prod(s, w);
     }
+}
+
+// dst[x] gets sample x of a source row through the code's sample accumulation.
+template <class Ops, bool narrow, class Line, class sReal, class T>
+inline void accumulateRowAs(Line* __restrict dst, const sReal* __restrict src, T w, int n) {
 #pragma omp simd
-    for (int x = 0; x < n; ++x) dst[x] = accumulate<Ops>(dst[x], src[x], w);
+    for (int x = 0; x < n; ++x) dst[x] = Ops::lineAdd(dst[x], weighted<Ops, narrow>(src[x], w));
+}
+
+// Two deltas on one row and adjacent columns (the two-columns-per-row lines place them in pairs)
+// in one pass: dst[x] gets sample x through w1 and then sample x - 1 through w2, the same
+// additions in the same order per element as two passes.
+template <class Ops, bool narrow, class Line, class sReal, class T>
+inline void accumulatePairAs(Line* __restrict dst, const sReal* __restrict src, T w1, T w2, int n) {
+    if (n <= 0) return;
+    dst[0] = Ops::lineAdd(dst[0], weighted<Ops, narrow>(src[0], w1));
+#pragma omp simd
+    for (int x = 1; x < n; ++x)
+        dst[x] = Ops::lineAdd(Ops::lineAdd(dst[x], weighted<Ops, narrow>(src[x], w1)),
+                              weighted<Ops, narrow>(src[x - 1], w2));
+    dst[n] = Ops::lineAdd(dst[n], weighted<Ops, narrow>(src[n - 1], w2));
+}
+
+template <class Ops, class Line, class sReal, class T>
+inline void accumulateRow(Line* dst, const sReal* src, T w, int n, bool narrow) {
+    if constexpr (Ops::hasNarrow) {
+        if (narrow) return accumulateRowAs<Ops, true>(dst, src, w, n);
+    }
+    accumulateRowAs<Ops, false>(dst, src, w, n);
+}
+
+template <class Ops, class Line, class sReal, class T>
+inline void accumulatePair(Line* dst, const sReal* src, T w1, T w2, int n, bool narrow) {
+    if constexpr (Ops::hasNarrow) {
+        if (narrow) return accumulatePairAs<Ops, true>(dst, src, w1, w2, n);
+    }
+    accumulatePairAs<Ops, false>(dst, src, w1, w2, n);
 }
 
 // Source row of a delta at iteration `it`: (it - rowBase - row) / rowDiv, or -1 when that is not
@@ -152,10 +185,19 @@ inline int sourceRow(int it, int rowBase, int rowDiv, int row, int rows) {
 template <class Ops, class Line, class sReal, class T>
 inline void addParamList(Line* window, const std::vector<BlurParam<T>>& list, const cv::Mat& input, int it,
                          int rowBase, int rowDiv, int c, const unsigned char* narrowRows) {
-    for (const BlurParam<T>& p : list) {
+    const std::size_t n = list.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const BlurParam<T>& p = list[k];
         const int s = sourceRow(it, rowBase, rowDiv, p.row, input.rows);
         if (s < 0) continue;
-        accumulateRow<Ops>(window + (c + 1 + p.col), input.ptr<sReal>(s), p.weight, input.cols, narrowRows[s] != 0);
+        Line* dst = window + (c + 1 + p.col);
+        const sReal* src = input.ptr<sReal>(s);
+        if (k + 1 < n && list[k + 1].row == p.row && list[k + 1].col == p.col + 1) {
+            accumulatePair<Ops>(dst, src, p.weight, list[k + 1].weight, input.cols, narrowRows[s] != 0);
+            ++k;
+        } else {
+            accumulateRow<Ops>(dst, src, p.weight, input.cols, narrowRows[s] != 0);
+        }
     }
 }
 

@@ -135,43 +135,6 @@ inline auto weighted(sReal s, T w) {
     }
 }
 
-// dst[x] gets sample x of a source row through the code's sample accumulation.
-template <class Ops, bool narrow, class Line, class sReal, class T>
-inline void accumulateRowAs(Line* __restrict dst, const sReal* __restrict src, T w, int n) {
-#pragma omp simd
-    for (int x = 0; x < n; ++x) dst[x] = Ops::lineAdd(dst[x], weighted<Ops, narrow>(src[x], w));
-}
-
-// Two deltas on one row and adjacent columns (the two-columns-per-row lines place them in pairs)
-// in one pass: dst[x] gets sample x through w1 and then sample x - 1 through w2, the same
-// additions in the same order per element as two passes.
-template <class Ops, bool narrow, class Line, class sReal, class T>
-inline void accumulatePairAs(Line* __restrict dst, const sReal* __restrict src, T w1, T w2, int n) {
-    if (n <= 0) return;
-    dst[0] = Ops::lineAdd(dst[0], weighted<Ops, narrow>(src[0], w1));
-#pragma omp simd
-    for (int x = 1; x < n; ++x)
-        dst[x] = Ops::lineAdd(Ops::lineAdd(dst[x], weighted<Ops, narrow>(src[x], w1)),
-                              weighted<Ops, narrow>(src[x - 1], w2));
-    dst[n] = Ops::lineAdd(dst[n], weighted<Ops, narrow>(src[n - 1], w2));
-}
-
-template <class Ops, class Line, class sReal, class T>
-inline void accumulateRow(Line* dst, const sReal* src, T w, int n, bool narrow) {
-    if constexpr (Ops::hasNarrow) {
-        if (narrow) return accumulateRowAs<Ops, true>(dst, src, w, n);
-    }
-    accumulateRowAs<Ops, false>(dst, src, w, n);
-}
-
-template <class Ops, class Line, class sReal, class T>
-inline void accumulatePair(Line* dst, const sReal* src, T w1, T w2, int n, bool narrow) {
-    if constexpr (Ops::hasNarrow) {
-        if (narrow) return accumulatePairAs<Ops, true>(dst, src, w1, w2, n);
-    }
-    accumulatePairAs<Ops, false>(dst, src, w1, w2, n);
-}
-
 // Source row of a delta at iteration `it`: (it - rowBase - row) / rowDiv, or -1 when that is not
 // a whole row inside the plane (the hexagon feeds image rows into even half rows only).
 inline int sourceRow(int it, int rowBase, int rowDiv, int row, int rows) {
@@ -181,23 +144,126 @@ inline int sourceRow(int it, int rowBase, int rowDiv, int row, int rows) {
     return s < rows ? s : -1;
 }
 
-// Adds one delta list into a line (window) at iteration `it`, in list order.
+// One segment of a line where the same N deltas (N <= 8) reach every element: each element is
+// loaded once, receives the weighted samples of the deltas in list order, and is stored once.
+// The sums are those of one pass per delta, in the same order per element.
+constexpr int kSegMax = 8;
+
+template <class Ops, bool narrow, int N, class Line, class sReal, class T>
+inline void segmentAs(Line* __restrict dst, const sReal* const (&src)[kSegMax], const T (&w)[kSegMax], int n) {
+    const sReal* __restrict s0 = src[0];
+    const sReal* __restrict s1 = src[N > 1 ? 1 : 0];
+    const sReal* __restrict s2 = src[N > 2 ? 2 : 0];
+    const sReal* __restrict s3 = src[N > 3 ? 3 : 0];
+    const sReal* __restrict s4 = src[N > 4 ? 4 : 0];
+    const sReal* __restrict s5 = src[N > 5 ? 5 : 0];
+    const sReal* __restrict s6 = src[N > 6 ? 6 : 0];
+    const sReal* __restrict s7 = src[N > 7 ? 7 : 0];
+#pragma omp simd
+    for (int x = 0; x < n; ++x) {
+        Line a = Ops::lineAdd(dst[x], weighted<Ops, narrow>(s0[x], w[0]));
+        if constexpr (N > 1) a = Ops::lineAdd(a, weighted<Ops, narrow>(s1[x], w[1]));
+        if constexpr (N > 2) a = Ops::lineAdd(a, weighted<Ops, narrow>(s2[x], w[2]));
+        if constexpr (N > 3) a = Ops::lineAdd(a, weighted<Ops, narrow>(s3[x], w[3]));
+        if constexpr (N > 4) a = Ops::lineAdd(a, weighted<Ops, narrow>(s4[x], w[4]));
+        if constexpr (N > 5) a = Ops::lineAdd(a, weighted<Ops, narrow>(s5[x], w[5]));
+        if constexpr (N > 6) a = Ops::lineAdd(a, weighted<Ops, narrow>(s6[x], w[6]));
+        if constexpr (N > 7) a = Ops::lineAdd(a, weighted<Ops, narrow>(s7[x], w[7]));
+        dst[x] = a;
+    }
+}
+
+template <class Ops, bool narrow, class Line, class sReal, class T>
+inline void segmentN(int N, Line* dst, const sReal* const (&src)[kSegMax], const T (&w)[kSegMax], int n) {
+    switch (N) {
+        case 1: return segmentAs<Ops, narrow, 1>(dst, src, w, n);
+        case 2: return segmentAs<Ops, narrow, 2>(dst, src, w, n);
+        case 3: return segmentAs<Ops, narrow, 3>(dst, src, w, n);
+        case 4: return segmentAs<Ops, narrow, 4>(dst, src, w, n);
+        case 5: return segmentAs<Ops, narrow, 5>(dst, src, w, n);
+        case 6: return segmentAs<Ops, narrow, 6>(dst, src, w, n);
+        case 7: return segmentAs<Ops, narrow, 7>(dst, src, w, n);
+        default: return segmentAs<Ops, narrow, 8>(dst, src, w, n);
+    }
+}
+
+// A delta that reaches the line at this iteration: its source row, and the line elements
+// [off, off + cols) it adds that row to.
+template <class sReal, class T>
+struct ActiveDelta {
+    const sReal* src;
+    int off;
+    T weight;
+    bool narrow;
+};
+
+// Per-call work space of the line passes, sized once so the row loop does not allocate.
+template <class sReal, class T>
+struct LinePassSpace {
+    std::vector<ActiveDelta<sReal, T>> active;
+    std::vector<int> cuts;
+    explicit LinePassSpace(std::size_t maxDeltas) {
+        active.reserve(maxDeltas);
+        cuts.reserve(2 * maxDeltas);
+    }
+};
+
+// Adds one delta list into a line (window) at iteration `it`. The line is cut where a delta's
+// reach starts or ends; in each piece the deltas that reach it are applied together, in list
+// order, so every element gets exactly the additions of one pass per delta, in the same order.
 template <class Ops, class Line, class sReal, class T>
 inline void addParamList(Line* window, const std::vector<BlurParam<T>>& list, const cv::Mat& input, int it,
-                         int rowBase, int rowDiv, int c, const unsigned char* narrowRows) {
-    const std::size_t n = list.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        const BlurParam<T>& p = list[k];
+                         int rowBase, int rowDiv, int c, const unsigned char* narrowRows,
+                         LinePassSpace<sReal, T>& space) {
+    const int cols = input.cols;
+    auto& act = space.active;
+    auto& cuts = space.cuts;
+    act.clear();
+    cuts.clear();
+    for (const BlurParam<T>& p : list) {
         const int s = sourceRow(it, rowBase, rowDiv, p.row, input.rows);
         if (s < 0) continue;
-        Line* dst = window + (c + 1 + p.col);
-        const sReal* src = input.ptr<sReal>(s);
-        if (k + 1 < n && list[k + 1].row == p.row && list[k + 1].col == p.col + 1) {
-            accumulatePair<Ops>(dst, src, p.weight, list[k + 1].weight, input.cols, narrowRows[s] != 0);
-            ++k;
-        } else {
-            accumulateRow<Ops>(dst, src, p.weight, input.cols, narrowRows[s] != 0);
+        const int off = c + 1 + p.col;
+        act.push_back(ActiveDelta<sReal, T>{input.ptr<sReal>(s), off, p.weight, narrowRows[s] != 0});
+        cuts.push_back(off);
+        cuts.push_back(off + cols);
+    }
+    if (act.empty() || cols <= 0) return;
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    const sReal* src[kSegMax] = {};
+    T w[kSegMax] = {};
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        const int e0 = cuts[k], e1 = cuts[k + 1];
+        int n = 0;
+        bool narrow = true;
+        for (const auto& d : act) {
+            if (d.off > e0 || e0 >= d.off + cols) continue;
+            src[n] = d.src + (e0 - d.off);
+            w[n] = d.weight;
+            narrow = narrow && d.narrow;
+            if (++n == kSegMax) {
+                if constexpr (Ops::hasNarrow) {
+                    if (narrow) {
+                        segmentN<Ops, true>(n, window + e0, src, w, e1 - e0);
+                    } else {
+                        segmentN<Ops, false>(n, window + e0, src, w, e1 - e0);
+                    }
+                } else {
+                    segmentN<Ops, false>(n, window + e0, src, w, e1 - e0);
+                }
+                n = 0;
+                narrow = true;
+            }
         }
+        if (n == 0) continue;
+        if constexpr (Ops::hasNarrow) {
+            if (narrow) {
+                segmentN<Ops, true>(n, window + e0, src, w, e1 - e0);
+                continue;
+            }
+        }
+        segmentN<Ops, false>(n, window + e0, src, w, e1 - e0);
     }
 }
 
@@ -377,6 +443,10 @@ cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& b
     Line* L21its[2] = {lineAt(lay.l21Off) + (S + len), lineAt(lay.l21Off)};
     Line* R21its[2] = {R21mat + (S + len) + S, R21mat + S};
 
+    std::size_t maxDeltas = 0;
+    for (const Params& l : lists) maxDeltas = std::max(maxDeltas, l.size());
+    LinePassSpace<sReal, T> space(maxDeltas);
+
     Column* const col0 = reinterpret_cast<Column*>(base + lay.colOff);
     Line* const box = lineAt(lay.boxOff);
     const int rowBase = KL::hex ? 2 * c : c, rowDiv = KL::hex ? 2 : 1;
@@ -408,7 +478,8 @@ cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& b
 
         for (int k = 0; k < 7; ++k)
             if (!lists[k].empty())
-                addParamList<Ops, Line, sReal>(windows[k], lists[k], input, i, rowBase, rowDiv, c, narrow.data());
+                addParamList<Ops, Line, sReal>(windows[k], lists[k], input, i, rowBase, rowDiv, c, narrow.data(),
+                                               space);
         if constexpr (KL::box) {
             Line run = box[0];
             for (int e = 1; e <= sumEnd; ++e) box[e] = run = Ops::lineAdd(box[e], run);

@@ -268,56 +268,43 @@ inline void addParamList(Line* window, const std::vector<BlurParam<T>>& list, co
 }
 
 // dst[j] = prev[j] plus lines[0][j], lines[1][j], ... added left to right through the column
-// conversion; dst may be prev (the single column line is updated in place).
+// conversion; dst may be prev (the single column line is updated in place). For 64-bit columns
+// it also returns the OR of every new value shifted right by highShift, so the row output can
+// tell whether all of them fit the 32-bit conversion.
 template <class Ops, int N, class Column, class Line>
-inline void combineLines(Column* dst, const Column* prev, Line* const (&lines)[N], int n) {
+inline uint64_t combineLines(Column* dst, const Column* prev, Line* const (&lines)[N], int n, int highShift) {
+    static_assert(N >= 2 && N <= 7, "kernels use 2 to 7 lines");
     const Line* __restrict l0 = lines[0];
-    if constexpr (N == 2) {
-        const Line* __restrict l1 = lines[1];
-#pragma omp simd
-        for (int j = 0; j < n; ++j) dst[j] = Ops::colAdd(Ops::colAdd(prev[j], l0[j]), l1[j]);
-    } else if constexpr (N == 3) {
-        const Line *__restrict l1 = lines[1], *__restrict l2 = lines[2];
-#pragma omp simd
-        for (int j = 0; j < n; ++j) dst[j] = Ops::colAdd(Ops::colAdd(Ops::colAdd(prev[j], l0[j]), l1[j]), l2[j]);
-    } else if constexpr (N == 5) {
-        const Line *__restrict l1 = lines[1], *__restrict l2 = lines[2], *__restrict l3 = lines[3],
-                   *__restrict l4 = lines[4];
-#pragma omp simd
-        for (int j = 0; j < n; ++j) {
-            Column v = Ops::colAdd(Ops::colAdd(prev[j], l0[j]), l1[j]);
-            dst[j] = Ops::colAdd(Ops::colAdd(Ops::colAdd(v, l2[j]), l3[j]), l4[j]);
-        }
-    } else {
-        static_assert(N == 7, "kernels use 2, 3, 5 or 7 lines");
-        const Line *__restrict l1 = lines[1], *__restrict l2 = lines[2], *__restrict l3 = lines[3],
-                   *__restrict l4 = lines[4], *__restrict l5 = lines[5], *__restrict l6 = lines[6];
-#pragma omp simd
-        for (int j = 0; j < n; ++j) {
-            Column v = Ops::colAdd(Ops::colAdd(Ops::colAdd(prev[j], l0[j]), l1[j]), l2[j]);
-            v = Ops::colAdd(Ops::colAdd(v, l3[j]), l4[j]);
-            dst[j] = Ops::colAdd(Ops::colAdd(v, l5[j]), l6[j]);
-        }
-    }
-}
-
-// True when every value (shifted right by sh) lies in [0, 2^31): then the signed 32-bit
-// conversion, which vectorises, equals the unsigned 64- or 32-bit one.
-template <class Column>
-inline bool below2p31(const Column* __restrict v, int n, int sh) {
+    const Line* __restrict l1 = lines[1];
+    const Line* __restrict l2 = lines[N > 2 ? 2 : 0];
+    const Line* __restrict l3 = lines[N > 3 ? 3 : 0];
+    const Line* __restrict l4 = lines[N > 4 ? 4 : 0];
+    const Line* __restrict l5 = lines[N > 5 ? 5 : 0];
+    const Line* __restrict l6 = lines[N > 6 ? 6 : 0];
     uint64_t high = 0;
 #pragma omp simd reduction(| : high)
-    for (int j = 0; j < n; ++j) high |= (static_cast<uint64_t>(v[j]) >> sh) >> 31;
-    return high == 0;
+    for (int j = 0; j < n; ++j) {
+        Column v = Ops::colAdd(Ops::colAdd(prev[j], l0[j]), l1[j]);
+        if constexpr (N > 2) v = Ops::colAdd(v, l2[j]);
+        if constexpr (N > 3) v = Ops::colAdd(v, l3[j]);
+        if constexpr (N > 4) v = Ops::colAdd(v, l4[j]);
+        if constexpr (N > 5) v = Ops::colAdd(v, l5[j]);
+        if constexpr (N > 6) v = Ops::colAdd(v, l6[j]);
+        dst[j] = v;
+        if constexpr (Ops::kind == ColumnKind::Int64) high |= static_cast<uint64_t>(v) >> highShift;
+    }
+    return high;
 }
 
-// One output row from one column line.
+// One output row from one column line. `fits`: every value shifted right by the shift is below
+// 2^31, so the signed 32-bit conversion, which vectorises, equals the unsigned one.
 template <class Ops, class Out, class Column>
-inline void outputRow(Out* __restrict dst, const Column* __restrict v, const OutputScale<Ops>& os, int n) {
+inline void outputRow(Out* __restrict dst, const Column* __restrict v, const OutputScale<Ops>& os, int n,
+                      bool fits) {
     const auto scale = os.scale;
     if constexpr (Ops::kind == ColumnKind::Int64) {
         const int sh = os.shift;
-        if (below2p31(v, n, sh)) {
+        if (fits) {
 #pragma omp simd
             for (int j = 0; j < n; ++j)
                 dst[j] = static_cast<float>(static_cast<int32_t>(static_cast<uint64_t>(v[j]) >> sh)) * scale;
@@ -335,14 +322,23 @@ inline void outputRow(Out* __restrict dst, const Column* __restrict v, const Out
 }
 
 // One hexagon output row from its two half-row column lines A and B. With a shift the sum is
-// formed before shifting, so the dropped low bits of A and B can still carry.
+// formed before shifting, so the dropped low bits of A and B can still carry. `fits`: A and B
+// are below 2^(30 + shift), so each (shift 0) or their shifted sum fits the signed conversion.
 template <class Ops, class Out, class Column>
 inline void outputRowPair(Out* __restrict dst, const Column* __restrict A, const Column* __restrict B,
-                          const OutputScale<Ops>& os, int n) {
+                          const OutputScale<Ops>& os, int n, bool fits) {
     const auto scale = os.scale;
     if constexpr (Ops::kind == ColumnKind::Int64) {
         const int sh = os.shift;
         if (sh > 0) {
+            if (fits) {
+#pragma omp simd
+                for (int j = 0; j < n; ++j) {
+                    const uint64_t sum = static_cast<uint64_t>(A[j]) + static_cast<uint64_t>(B[j]);
+                    dst[j] = static_cast<float>(static_cast<int32_t>(sum >> sh)) * scale;
+                }
+                return;
+            }
 #pragma omp simd
             for (int j = 0; j < n; ++j) {
                 const uint64_t sum = static_cast<uint64_t>(A[j]) + static_cast<uint64_t>(B[j]);
@@ -350,7 +346,7 @@ inline void outputRowPair(Out* __restrict dst, const Column* __restrict A, const
             }
             return;
         }
-        if (below2p31(A, n, 0) && below2p31(B, n, 0)) {
+        if (fits) {
 #pragma omp simd
             for (int j = 0; j < n; ++j) {
                 const float a = static_cast<float>(static_cast<int32_t>(A[j]));
@@ -451,6 +447,7 @@ cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& b
     Line* const box = lineAt(lay.boxOff);
     const int rowBase = KL::hex ? 2 * c : c, rowDiv = KL::hex ? 2 : 1;
     const int sumEnd = cols + 2 * c + 10;
+    uint64_t prevHigh = 0;  // hexagon: the fit test of the previous half-row column line
     for (int i = 0; i < S; ++i) {
         if constexpr (KL::box) std::memset(static_cast<void*>(box), 0, len * sizeof(Line));
         // Slide every window the kernel uses to its place for this iteration.
@@ -490,20 +487,23 @@ cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& b
             Column* prev = (i & 1) ? col0 : col0 + len;
             Column* cur = (i & 1) ? col0 + len : col0;
             Line* const used[2] = {L11it + L, R11it + L};
-            combineLines<Ops>(cur, prev, used, outCols);
-            if (i >= lay.s0 && (i & 1)) outputRowPair<Ops>(outRow((i - lay.s0 - 1) / 2), prev, cur, os, outCols);
+            const uint64_t curHigh = combineLines<Ops>(cur, prev, used, outCols, 30 + os.shift);
+            if (i >= lay.s0 && (i & 1))
+                outputRowPair<Ops>(outRow((i - lay.s0 - 1) / 2), prev, cur, os, outCols, (prevHigh | curHigh) == 0);
+            prevHigh = curHigh;
         } else {
+            uint64_t high;
             if constexpr (std::is_same_v<Kernel, Kernel8gonNeo>) {
                 Line* const used[3] = {box + L, L11it + L, R11it + L};
-                combineLines<Ops>(col0, col0, used, outCols);
+                high = combineLines<Ops>(col0, col0, used, outCols, 31 + os.shift);
             } else if constexpr (std::is_same_v<Kernel, Kernel12gonNeo>) {
                 Line* const used[5] = {box + L, L12it + L, R12it + L, L21it + L, R21it + L};
-                combineLines<Ops>(col0, col0, used, outCols);
+                high = combineLines<Ops>(col0, col0, used, outCols, 31 + os.shift);
             } else {
                 Line* const used[7] = {box + L, L11it + L, R11it + L, L12it + L, R12it + L, L21it + L, R21it + L};
-                combineLines<Ops>(col0, col0, used, outCols);
+                high = combineLines<Ops>(col0, col0, used, outCols, 31 + os.shift);
             }
-            if (i >= lay.s0) outputRow<Ops>(outRow(i - lay.s0), col0, os, outCols);
+            if (i >= lay.s0) outputRow<Ops>(outRow(i - lay.s0), col0, os, outCols, high == 0);
         }
     }
     return result;

@@ -374,18 +374,18 @@ TEST(BlurOutputScale, HexagonSumsBeforeShifting) {
     const kvx::OutputScale<Ops> os{1.0f, 2};
     const int64_t A[2] = {3, -1}, B[2] = {1, 1};  // -1 + 1 wraps to 0
     float out[2];
-    kvx::outputRowPair<Ops>(out, A, B, os, 2);
+    kvx::outputRowPair<Ops>(out, A, B, os, 2, false);
     EXPECT_EQ(out[0], 1.0f);
     EXPECT_EQ(out[1], 0.0f);
     // A column word with the top bit set reads as a large unsigned number.
     const kvx::OutputScale<Ops> flat{1.0f, 0};
     const int64_t v[1] = {-1};
-    kvx::outputRow<Ops>(out, v, flat, 1);
+    kvx::outputRow<Ops>(out, v, flat, 1, false);
     EXPECT_EQ(out[0], 18446744073709551616.0f);
     // SFI reads its 32-bit column as signed.
     using Sfi = kvx::BlurOps<BlurInstSFI<1>>;
     const int32_t s[1] = {-5};
-    kvx::outputRow<Sfi>(out, s, kvx::OutputScale<Sfi>{0.5f, 0}, 1);
+    kvx::outputRow<Sfi>(out, s, kvx::OutputScale<Sfi>{0.5f, 0}, 1, false);
     EXPECT_EQ(out[0], -2.5f);
 }
 

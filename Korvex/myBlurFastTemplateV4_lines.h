@@ -119,6 +119,12 @@ inline void addParamList(Line* window, const std::vector<BlurParam<T>>& list, co
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
     const sReal* src[kSegMax] = {};
     T w[kSegMax] = {};
+    auto apply = [&](int n, bool narrow, int e0, int e1) {
+        if constexpr (Ops::hasNarrow) {
+            if (narrow) return segmentN<Ops, true>(n, window + e0, src, w, e1 - e0);
+        }
+        segmentN<Ops, false>(n, window + e0, src, w, e1 - e0);
+    };
     for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
         const int e0 = cuts[k], e1 = cuts[k + 1];
         int n = 0;
@@ -128,28 +134,13 @@ inline void addParamList(Line* window, const std::vector<BlurParam<T>>& list, co
             src[n] = d.src + (e0 - d.off);
             w[n] = d.weight;
             narrow = narrow && d.narrow;
-            if (++n == kSegMax) {
-                if constexpr (Ops::hasNarrow) {
-                    if (narrow) {
-                        segmentN<Ops, true>(n, window + e0, src, w, e1 - e0);
-                    } else {
-                        segmentN<Ops, false>(n, window + e0, src, w, e1 - e0);
-                    }
-                } else {
-                    segmentN<Ops, false>(n, window + e0, src, w, e1 - e0);
-                }
+            if (++n == kSegMax) {  // more deltas than one pass takes: the rest follow in order
+                apply(n, narrow, e0, e1);
                 n = 0;
                 narrow = true;
             }
         }
-        if (n == 0) continue;
-        if constexpr (Ops::hasNarrow) {
-            if (narrow) {
-                segmentN<Ops, true>(n, window + e0, src, w, e1 - e0);
-                continue;
-            }
-        }
-        segmentN<Ops, false>(n, window + e0, src, w, e1 - e0);
+        if (n > 0) apply(n, narrow, e0, e1);
     }
 }
 

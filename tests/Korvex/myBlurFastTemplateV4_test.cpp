@@ -26,8 +26,6 @@ struct Code {
 template <class Inst>
 constexpr bool kTruncates = std::is_same_v<Inst, BlurInstFIL<1>> || std::is_same_v<Inst, BlurInstFLL<1>> ||
                             std::is_same_v<Inst, BlurInstHLL<1>>;
-template <class Inst>
-constexpr bool kIntegerColumn = std::is_integral_v<typename Inst::Column>;
 
 // A sample as the test sees it: its exact value as a double.
 template <class S>

@@ -64,16 +64,15 @@ struct Int64ColumnOps {
 
 template <int W>
 struct BlurOps<BlurInstCIL<W>> : Int64ColumnOps<BlurInstCIL<W>, 255, 1> {
-    static int32_t acc(int32_t e, unsigned char s, short w) {
-        return wrapAdd(e, static_cast<int32_t>(s) * static_cast<int32_t>(w));
-    }
+    static int32_t prod(unsigned char s, short w) { return static_cast<int32_t>(s) * static_cast<int32_t>(w); }
 };
 template <int W>
 struct BlurOps<BlurInstFIL<W>> : Int64ColumnOps<BlurInstFIL<W>, 65535, 1> {
-    static int32_t acc(int32_t e, float s, float w) { return wrapAdd(e, static_cast<int32_t>(s * w)); }
+    static int32_t prod(float s, float w) { return static_cast<int32_t>(s * w); }
 };
 
-// The codes that truncate float products into 64-bit lines have a narrow form as well: while a
+// Each code's weighted sample in its line type is `prod`. The codes that truncate float
+// products into 64-bit lines have a narrow form as well: while a
 // product's magnitude stays below 2^31, truncating it to 32 bits and widening gives the same
 // value, and that form vectorises. `rowNarrowSafe` tells, per source row, whether every product
 // of that row with any weight of the call (magnitude at most 2^fracBits, half weights 32 times
@@ -81,10 +80,8 @@ struct BlurOps<BlurInstFIL<W>> : Int64ColumnOps<BlurInstFIL<W>, 65535, 1> {
 template <int W>
 struct BlurOps<BlurInstFLL<W>> : Int64ColumnOps<BlurInstFLL<W>, 65535, 1> {
     static constexpr bool hasNarrow = true;
-    static int64_t acc(int64_t e, float s, float w) { return wrapAdd(e, static_cast<int64_t>(s * w)); }
-    static int64_t accNarrow(int64_t e, float s, float w) {
-        return wrapAdd(e, static_cast<int64_t>(static_cast<int32_t>(s * w)));
-    }
+    static int64_t prod(float s, float w) { return static_cast<int64_t>(s * w); }
+    static int64_t prodNarrow(float s, float w) { return static_cast<int64_t>(static_cast<int32_t>(s * w)); }
     static bool rowNarrowSafe(const float* row, int n, int fracBits) {
         float m = 0.0f;
         int bad = 0;
@@ -102,11 +99,9 @@ struct BlurOps<BlurInstFLL<W>> : Int64ColumnOps<BlurInstFLL<W>, 65535, 1> {
 template <int W>
 struct BlurOps<BlurInstHLL<W>> : Int64ColumnOps<BlurInstHLL<W>, 65504LL * 32, 32> {
     static constexpr bool hasNarrow = true;
-    static int64_t acc(int64_t e, HalfFloat::float16 s, float w) {
-        return wrapAdd(e, static_cast<int64_t>(halfToFloatFlat(s.bits) * w));
-    }
-    static int64_t accNarrow(int64_t e, HalfFloat::float16 s, float w) {
-        return wrapAdd(e, static_cast<int64_t>(static_cast<int32_t>(halfToFloatFlat(s.bits) * w)));
+    static int64_t prod(HalfFloat::float16 s, float w) { return static_cast<int64_t>(halfToFloatFlat(s.bits) * w); }
+    static int64_t prodNarrow(HalfFloat::float16 s, float w) {
+        return static_cast<int64_t>(static_cast<int32_t>(halfToFloatFlat(s.bits) * w));
     }
     // Finite halves stay below 65504 x 1024 < 2^31 through any weight.
     static bool rowNarrowSafe(const HalfFloat::float16* row, int n, int) {
@@ -120,11 +115,9 @@ struct BlurOps<BlurInstHLL<W>> : Int64ColumnOps<BlurInstHLL<W>, 65504LL * 32, 32
 template <int W>
 struct BlurOps<BlurInstSLL<W>> : Int64ColumnOps<BlurInstSLL<W>, 65535, 1> {
     static constexpr bool hasNarrow = true;
-    static int64_t acc(int64_t e, unsigned short s, float w) {
-        return wrapAdd(e, static_cast<int64_t>(static_cast<float>(s) * w));
-    }
-    static int64_t accNarrow(int64_t e, unsigned short s, float w) {
-        return wrapAdd(e, static_cast<int64_t>(static_cast<int32_t>(static_cast<float>(s) * w)));
+    static int64_t prod(unsigned short s, float w) { return static_cast<int64_t>(static_cast<float>(s) * w); }
+    static int64_t prodNarrow(unsigned short s, float w) {
+        return static_cast<int64_t>(static_cast<int32_t>(static_cast<float>(s) * w));
     }
     static bool rowNarrowSafe(const unsigned short*, int, int) { return true; }
 };
@@ -135,7 +128,7 @@ struct BlurOps<BlurInstSFI<W>> {
     static constexpr ColumnKind kind = ColumnKind::Int32;
     static constexpr bool hasNarrow = false;
     static constexpr int weightFactor = 1;
-    static float acc(float e, unsigned short s, float w) { return e + static_cast<float>(s) * w; }
+    static float prod(unsigned short s, float w) { return static_cast<float>(s) * w; }
     static float lineAdd(float a, float b) { return a + b; }
     static int32_t colAdd(int32_t c, float v) { return wrapAdd(c, static_cast<int32_t>(v)); }
     static float toOut(int32_t v) { return static_cast<float>(v); }
@@ -152,9 +145,8 @@ struct FloatingOps {
     static constexpr ColumnKind kind = ColumnKind::Floating;
     static constexpr bool hasNarrow = false;
     static constexpr int weightFactor = 1;
-    static Line acc(Line e, typename BI::sReal s, typename BI::Weight w) {
-        const Line prod = static_cast<Line>(static_cast<Line>(s) * static_cast<Line>(w));
-        return e + prod;
+    static Line prod(typename BI::sReal s, typename BI::Weight w) {
+        return static_cast<Line>(static_cast<Line>(s) * static_cast<Line>(w));
     }
     static Line lineAdd(Line a, Line b) { return a + b; }
     static Column colAdd(Column c, Line v) { return c + static_cast<Column>(v); }
@@ -168,6 +160,12 @@ template <int W>
 struct BlurOps<BlurInstFDD<W>> : FloatingOps<BlurInstFDD<W>> {};
 template <int W>
 struct BlurOps<BlurInstDDD<W>> : FloatingOps<BlurInstDDD<W>> {};
+
+// Sample accumulation: a line element plus the weighted sample, in the line type.
+template <class Ops, class Line, class S, class T>
+inline Line accumulate(Line e, S s, T w) {
+    return Ops::lineAdd(e, Ops::prod(s, w));
+}
 
 // Bit length of a positive number: position of the highest set bit plus one (0 for 0).
 inline int bitLength(uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }

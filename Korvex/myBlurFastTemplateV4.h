@@ -6,6 +6,7 @@
 // polygon's indicator. The cost per pixel depends only on the number of deltas, not the radius.
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -19,242 +20,9 @@
 #include "Korvex/KvAssert.h"
 #include "Korvex/PolygonKernels.h"
 #include "Korvex/ScratchVector.h"
-
-namespace kvx {
-
-// Which lines a kernel uses. The hexagon iterates over half rows and has two column lines.
-template <class Kernel>
-struct KernelLines;
-template <>
-struct KernelLines<Kernel6gonNeo> {
-    static constexpr bool hex = true, box = false, l11 = true, l12 = false, l21 = false;
-};
-template <>
-struct KernelLines<Kernel8gonNeo> {
-    static constexpr bool hex = false, box = true, l11 = true, l12 = false, l21 = false;
-};
-template <>
-struct KernelLines<Kernel12gonNeo> {
-    static constexpr bool hex = false, box = true, l11 = false, l12 = true, l21 = true;
-};
-template <>
-struct KernelLines<Kernel16gonNeo> {
-    static constexpr bool hex = false, box = true, l11 = true, l12 = true, l21 = true;
-};
-
-template <class T>
-struct BlurParam {
-    int col;
-    int row;
-    T weight;
-};
-
-inline std::size_t roundUp128(std::size_t n) { return (n + 127) / 128 * 128; }
-
-// Integer radius c (the ceiling) and the truncated fraction Y = (c - radius) * 2^fracBits.
-// The difference is formed in float; for double weights the product is formed in double.
-template <class T, int fracBits>
-inline int64_t radiusFraction(int c, float radius) {
-    const float diff = static_cast<float>(c) - radius;
-    if constexpr (std::is_same_v<T, double>) {
-        return static_cast<int64_t>(static_cast<double>(diff) * static_cast<double>(1 << fracBits));
-    } else {
-        return static_cast<int64_t>(diff * static_cast<float>(1 << fracBits));
-    }
-}
-
-// Map entries whose contributions cancelled are dropped (weights are whole numbers).
-template <class T>
-inline bool weightKept(T w) {
-    if constexpr (std::is_same_v<T, float>) {
-        return std::fabs(w) > 7.62939453125e-06f;
-    } else if constexpr (std::is_same_v<T, double>) {
-        return std::fabs(w) > 7.62939453125e-06;
-    } else {
-        return std::abs(static_cast<int>(w)) > 0;
-    }
-}
-
-// Sizes and byte offsets of one call's scratch layout; regions of unused lines are empty.
-struct BlurLayout {
-    int c = 0, g = 0, outRows = 0, outCols = 0, S = 0, s0 = 0, L = 0;
-    std::size_t outStride = 0, colBytes = 0, lineLen = 0;
-    std::size_t outBytes = 0, colOff = 0, boxOff = 0, l11Off = 0, r11Off = 0, l21Off = 0, r21Off = 0,
-                l12Off = 0, r12Off = 0, total = 0;
-};
-
-template <class BlurInst, class Kernel>
-inline BlurLayout makeBlurLayout(int rows, int cols, int c, bool expand) {
-    using KL = KernelLines<Kernel>;
-    using Line = typename BlurInst::Line;
-    using Column = typename BlurInst::Column;
-    using Out = typename BlurInst::Out;
-    BlurLayout b;
-    b.c = c;
-    b.g = expand ? c : 0;
-    b.outRows = rows + 2 * b.g;
-    b.outCols = cols + 2 * b.g;
-    b.S = KL::hex ? 2 * (rows + b.g + c) : rows + b.g + c;
-    b.s0 = expand ? 0 : (KL::hex ? 2 * c : c);
-    b.L = expand ? 1 : c + 1;
-    b.outStride = roundUp128(static_cast<std::size_t>(b.outCols) * sizeof(Out));
-    b.colBytes = roundUp128(static_cast<std::size_t>(cols + 2 * c + 13) * sizeof(Column));
-    b.lineLen = b.colBytes / sizeof(Column);
-    const std::size_t S = static_cast<std::size_t>(b.S), len = b.lineLen, el = sizeof(Line);
-    std::size_t at = static_cast<std::size_t>(b.outRows) * b.outStride;
-    b.outBytes = at;
-    b.colOff = at;
-    at += KL::hex ? 2 * b.colBytes : b.colBytes;
-    b.boxOff = at;
-    if (KL::box) at += len * el;
-    b.l11Off = at;
-    if (KL::l11) at += (S + len) * el;
-    b.r11Off = at;
-    if (KL::l11) at += (S + len) * el;
-    b.l21Off = at;
-    if (KL::l21) at += 2 * (S + len) * el;
-    b.r21Off = at;
-    if (KL::l21) at += 2 * (S + len) * el;
-    b.l12Off = at;
-    if (KL::l12) at += (2 * S + len) * el;
-    b.r12Off = at;
-    if (KL::l12) at += (2 * S + len) * el;
-    b.total = at;
-    return b;
-}
-
-// dst[x] gets sample x of a source row through the code's sample accumulation (its narrow form
-// when the row allows it; both give the same sums).
-template <class Ops, class Line, class sReal, class T>
-inline void accumulateRow(Line* __restrict dst, const sReal* __restrict src, T w, int n, bool narrow) {
-    if constexpr (Ops::hasNarrow) {
-        if (narrow) {
-#pragma omp simd
-            for (int x = 0; x < n; ++x) dst[x] = Ops::accNarrow(dst[x], src[x], w);
-            return;
-        }
-    }
-#pragma omp simd
-    for (int x = 0; x < n; ++x) dst[x] = Ops::acc(dst[x], src[x], w);
-}
-
-// Adds one delta list into a line (window) at iteration `it`. Source row s = (it - rowBase -
-// row) / rowDiv counts only when it falls on a whole row inside the plane.
-template <class Ops, class Line, class sReal, class T>
-inline void addParamList(Line* window, const std::vector<BlurParam<T>>& list, const cv::Mat& input, int it,
-                      int rowBase, int rowDiv, int c, const unsigned char* narrowRows) {
-    const int rows = input.rows, cols = input.cols;
-    for (const BlurParam<T>& p : list) {
-        const int h = it - rowBase - p.row;
-        if (h < 0 || h % rowDiv != 0) continue;
-        const int s = h / rowDiv;
-        if (s >= rows) continue;
-        accumulateRow<Ops>(window + (c + 1 + p.col), input.ptr<sReal>(s), p.weight, cols, narrowRows[s] != 0);
-    }
-}
-
-// dst[j] = prev[j] plus lines[0][j], lines[1][j], ... added left to right through the column
-// conversion; dst may be prev (the single column line is updated in place).
-template <class Ops, int N, class Column, class Line>
-inline void combineLines(Column* dst, const Column* prev, Line* const (&lines)[N], int n) {
-    const Line* __restrict l0 = lines[0];
-    if constexpr (N == 2) {
-        const Line* __restrict l1 = lines[1];
-#pragma omp simd
-        for (int j = 0; j < n; ++j) dst[j] = Ops::colAdd(Ops::colAdd(prev[j], l0[j]), l1[j]);
-    } else if constexpr (N == 3) {
-        const Line *__restrict l1 = lines[1], *__restrict l2 = lines[2];
-#pragma omp simd
-        for (int j = 0; j < n; ++j) dst[j] = Ops::colAdd(Ops::colAdd(Ops::colAdd(prev[j], l0[j]), l1[j]), l2[j]);
-    } else if constexpr (N == 5) {
-        const Line *__restrict l1 = lines[1], *__restrict l2 = lines[2], *__restrict l3 = lines[3],
-                   *__restrict l4 = lines[4];
-#pragma omp simd
-        for (int j = 0; j < n; ++j) {
-            Column v = Ops::colAdd(Ops::colAdd(prev[j], l0[j]), l1[j]);
-            dst[j] = Ops::colAdd(Ops::colAdd(Ops::colAdd(v, l2[j]), l3[j]), l4[j]);
-        }
-    } else {
-        static_assert(N == 7, "kernels use 2, 3, 5 or 7 lines");
-        const Line *__restrict l1 = lines[1], *__restrict l2 = lines[2], *__restrict l3 = lines[3],
-                   *__restrict l4 = lines[4], *__restrict l5 = lines[5], *__restrict l6 = lines[6];
-#pragma omp simd
-        for (int j = 0; j < n; ++j) {
-            Column v = Ops::colAdd(Ops::colAdd(Ops::colAdd(prev[j], l0[j]), l1[j]), l2[j]);
-            v = Ops::colAdd(Ops::colAdd(v, l3[j]), l4[j]);
-            dst[j] = Ops::colAdd(Ops::colAdd(v, l5[j]), l6[j]);
-        }
-    }
-}
-
-// True when every value (shifted right by sh) lies in [0, 2^31): then the signed 32-bit
-// conversion, which vectorises, equals the unsigned 64- or 32-bit one.
-template <class Column>
-inline bool below2p31(const Column* __restrict v, int n, int sh) {
-    uint64_t high = 0;
-#pragma omp simd reduction(| : high)
-    for (int j = 0; j < n; ++j) high |= (static_cast<uint64_t>(v[j]) >> sh) >> 31;
-    return high == 0;
-}
-
-// One output row from one column line.
-template <class Ops, class Out, class Column>
-inline void outputRow(Out* __restrict dst, const Column* __restrict v, const OutputScale<Ops>& os, int n) {
-    const auto scale = os.scale;
-    if constexpr (Ops::kind == ColumnKind::Int64) {
-        const int sh = os.shift;
-        if (below2p31(v, n, sh)) {
-#pragma omp simd
-            for (int j = 0; j < n; ++j)
-                dst[j] = static_cast<float>(static_cast<int32_t>(static_cast<uint64_t>(v[j]) >> sh)) * scale;
-            return;
-        }
-        if (sh > 0) {
-#pragma omp simd
-            for (int j = 0; j < n; ++j)
-                dst[j] = static_cast<float>(static_cast<uint32_t>(static_cast<uint64_t>(v[j]) >> sh)) * scale;
-            return;
-        }
-    }
-#pragma omp simd
-    for (int j = 0; j < n; ++j) dst[j] = Ops::toOut(v[j]) * scale;
-}
-
-// One hexagon output row from its two half-row column lines A and B. With a shift the sum is
-// formed before shifting, so the dropped low bits of A and B can still carry.
-template <class Ops, class Out, class Column>
-inline void outputRowPair(Out* __restrict dst, const Column* __restrict A, const Column* __restrict B,
-                          const OutputScale<Ops>& os, int n) {
-    const auto scale = os.scale;
-    if constexpr (Ops::kind == ColumnKind::Int64) {
-        const int sh = os.shift;
-        if (sh > 0) {
-#pragma omp simd
-            for (int j = 0; j < n; ++j) {
-                const uint64_t sum = static_cast<uint64_t>(A[j]) + static_cast<uint64_t>(B[j]);
-                dst[j] = static_cast<float>(static_cast<uint32_t>(sum >> sh)) * scale;
-            }
-            return;
-        }
-        if (below2p31(A, n, 0) && below2p31(B, n, 0)) {
-#pragma omp simd
-            for (int j = 0; j < n; ++j) {
-                const float a = static_cast<float>(static_cast<int32_t>(A[j]));
-                const float b = static_cast<float>(static_cast<int32_t>(B[j]));
-                dst[j] = (a + b) * scale;
-            }
-            return;
-        }
-    }
-#pragma omp simd
-    for (int j = 0; j < n; ++j) {
-        const Out a = Ops::toOut(A[j]);
-        const Out b = Ops::toOut(B[j]);
-        dst[j] = (a + b) * scale;
-    }
-}
-
-}  // namespace kvx
+#include "Korvex/myBlurFastTemplateV4_layout.h"
+#include "Korvex/myBlurFastTemplateV4_lines.h"
+#include "Korvex/myBlurFastTemplateV4_rows.h"
 
 template <class BlurInst, class Kernel, int fracBits>
 cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& buffer, bool expand, double gain) {
@@ -317,81 +85,94 @@ cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& b
     auto lineAt = [&](std::size_t off) { return reinterpret_cast<Line*>(base + off); };
     auto outRow = [&](int r) { return reinterpret_cast<Out*>(base + static_cast<std::size_t>(r) * lay.outStride); };
 
-    // Window starts and the region bounds the assertions check against.
+    // Window starts and the region bounds the assertions check against; lines the kernel does
+    // not use have no region and no window.
     Line* const R11mat = lineAt(lay.r11Off);
     Line* const R12mat = lineAt(lay.r12Off);
     Line* const R21mat = lineAt(lay.r21Off);
-    Line* L11it = lineAt(lay.l11Off);
-    Line* R11it = R11mat + S;
-    Line* L12it = lineAt(lay.l12Off);
-    Line* R12it = R12mat + 2 * static_cast<std::ptrdiff_t>(S);
-    // Index 0 (second half) serves even iterations, index 1 (first half) odd ones.
-    Line* L21its[2] = {lineAt(lay.l21Off) + (S + len), lineAt(lay.l21Off)};
-    Line* R21its[2] = {R21mat + (S + len) + S, R21mat + S};
+    Line *L11it = nullptr, *R11it = nullptr, *L12it = nullptr, *R12it = nullptr;
+    Line *L21its[2] = {nullptr, nullptr}, *R21its[2] = {nullptr, nullptr};
+    if constexpr (KL::l11) {
+        L11it = lineAt(lay.l11Off);
+        R11it = R11mat + S;
+    }
+    if constexpr (KL::l12) {
+        L12it = lineAt(lay.l12Off);
+        R12it = R12mat + 2 * static_cast<std::ptrdiff_t>(S);
+    }
+    if constexpr (KL::l21) {
+        // Index 0 (second half) serves even iterations, index 1 (first half) odd ones.
+        L21its[0] = lineAt(lay.l21Off) + (S + len);
+        L21its[1] = lineAt(lay.l21Off);
+        R21its[0] = R21mat + (S + len) + S;
+        R21its[1] = R21mat + S;
+    }
 
-    if constexpr (KL::hex) {
-        Column* colA = reinterpret_cast<Column*>(base + lay.colOff);
-        Column* colB = colA + len;
-        for (int i = 0; i < S; ++i) {
-            Column* prev = (i & 1) ? colA : colB;
-            Column* cur = (i & 1) ? colB : colA;
+    std::size_t maxDeltas = 0;
+    for (const Params& l : lists) maxDeltas = std::max(maxDeltas, l.size());
+    LinePassSpace<sReal, T> space(maxDeltas);
+
+    Column* const col0 = reinterpret_cast<Column*>(base + lay.colOff);
+    Line* const box = lineAt(lay.boxOff);
+    const int rowBase = KL::hex ? 2 * c : c, rowDiv = KL::hex ? 2 : 1;
+    const int sumEnd = cols + 2 * c + 10;
+    uint64_t prevHigh = 0;  // hexagon: the fit test of the previous half-row column line
+    for (int i = 0; i < S; ++i) {
+        if constexpr (KL::box) std::memset(static_cast<void*>(box), 0, len * sizeof(Line));
+        // Slide every window the kernel uses to its place for this iteration.
+        if constexpr (KL::l11) {
             ++L11it;
             KVX_ASSERT(L11it < R11mat);
-            addParamList<Ops, Line, sReal>(L11it, lists[1], input, i, 2 * c, 2, c, narrow.data());
             --R11it;
             KVX_ASSERT(R11it >= R11mat);
-            addParamList<Ops, Line, sReal>(R11it, lists[2], input, i, 2 * c, 2, c, narrow.data());
-            Line* const used[2] = {L11it + L, R11it + L};
-            combineLines<Ops>(cur, prev, used, outCols);
-            if (i >= lay.s0 && (i & 1)) outputRowPair<Ops>(outRow((i - lay.s0 - 1) / 2), prev, cur, os, outCols);
         }
-    } else {
-        Column* col = reinterpret_cast<Column*>(base + lay.colOff);
-        Line* box = lineAt(lay.boxOff);
-        const int sumEnd = cols + 2 * c + 10;
-        for (int i = 0; i < S; ++i) {
-            std::memset(static_cast<void*>(box), 0, len * sizeof(Line));
-            addParamList<Ops, Line, sReal>(box, lists[0], input, i, c, 1, c, narrow.data());
+        if constexpr (KL::l12) {
+            L12it += 2;
+            KVX_ASSERT(L12it < R12mat);
+            R12it -= 2;
+            KVX_ASSERT(R12it >= R12mat);
+        }
+        Line*& L21it = L21its[i & 1];
+        Line*& R21it = R21its[i & 1];
+        if constexpr (KL::l21) {
+            ++L21it;
+            KVX_ASSERT(L21it < R21mat);
+            --R21it;
+            KVX_ASSERT(R21it >= R21mat);
+        }
+        Line* const windows[7] = {box, L11it, R11it, L12it, R12it, L21it, R21it};
+
+        for (int k = 0; k < 7; ++k)
+            if (!lists[k].empty())
+                addParamList<Ops, Line, sReal>(windows[k], lists[k], input, i, rowBase, rowDiv, c, narrow.data(),
+                                               space);
+        if constexpr (KL::box) {
             Line run = box[0];
             for (int e = 1; e <= sumEnd; ++e) box[e] = run = Ops::lineAdd(box[e], run);
-            if constexpr (KL::l11) {
-                ++L11it;
-                KVX_ASSERT(L11it < R11mat);
-                addParamList<Ops, Line, sReal>(L11it, lists[1], input, i, c, 1, c, narrow.data());
-                --R11it;
-                KVX_ASSERT(R11it >= R11mat);
-                addParamList<Ops, Line, sReal>(R11it, lists[2], input, i, c, 1, c, narrow.data());
-            }
-            if constexpr (KL::l12) {
-                L12it += 2;
-                KVX_ASSERT(L12it < R12mat);
-                addParamList<Ops, Line, sReal>(L12it, lists[3], input, i, c, 1, c, narrow.data());
-                R12it -= 2;
-                KVX_ASSERT(R12it >= R12mat);
-                addParamList<Ops, Line, sReal>(R12it, lists[4], input, i, c, 1, c, narrow.data());
-            }
-            if constexpr (KL::l21) {
-                Line*& L21it = L21its[i & 1];
-                ++L21it;
-                KVX_ASSERT(L21it < R21mat);
-                addParamList<Ops, Line, sReal>(L21it, lists[5], input, i, c, 1, c, narrow.data());
-                Line*& R21it = R21its[i & 1];
-                --R21it;
-                KVX_ASSERT(R21it >= R21mat);
-                addParamList<Ops, Line, sReal>(R21it, lists[6], input, i, c, 1, c, narrow.data());
-            }
+        }
+
+        if constexpr (KL::hex) {
+            // Two half-row column lines swap roles every iteration.
+            Column* prev = (i & 1) ? col0 : col0 + len;
+            Column* cur = (i & 1) ? col0 + len : col0;
+            Line* const used[2] = {L11it + L, R11it + L};
+            const uint64_t curHigh = combineLines<Ops>(cur, prev, used, outCols, 30 + os.shift);
+            if (i >= lay.s0 && (i & 1))
+                outputRowPair<Ops>(outRow((i - lay.s0 - 1) / 2), prev, cur, os, outCols, (prevHigh | curHigh) == 0);
+            prevHigh = curHigh;
+        } else {
+            uint64_t high;
             if constexpr (std::is_same_v<Kernel, Kernel8gonNeo>) {
                 Line* const used[3] = {box + L, L11it + L, R11it + L};
-                combineLines<Ops>(col, col, used, outCols);
+                high = combineLines<Ops>(col0, col0, used, outCols, 31 + os.shift);
             } else if constexpr (std::is_same_v<Kernel, Kernel12gonNeo>) {
-                Line* const used[5] = {box + L, L12it + L, R12it + L, L21its[i & 1] + L, R21its[i & 1] + L};
-                combineLines<Ops>(col, col, used, outCols);
+                Line* const used[5] = {box + L, L12it + L, R12it + L, L21it + L, R21it + L};
+                high = combineLines<Ops>(col0, col0, used, outCols, 31 + os.shift);
             } else {
-                Line* const used[7] = {box + L,    L11it + L,          R11it + L,         L12it + L,
-                                       R12it + L, L21its[i & 1] + L, R21its[i & 1] + L};
-                combineLines<Ops>(col, col, used, outCols);
+                Line* const used[7] = {box + L, L11it + L, R11it + L, L12it + L, R12it + L, L21it + L, R21it + L};
+                high = combineLines<Ops>(col0, col0, used, outCols, 31 + os.shift);
             }
-            if (i >= lay.s0) outputRow<Ops>(outRow(i - lay.s0), col, os, outCols);
+            if (i >= lay.s0) outputRow<Ops>(outRow(i - lay.s0), col0, os, outCols, high == 0);
         }
     }
     return result;

@@ -5,6 +5,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <random>
 #include <string>
 
@@ -33,22 +34,26 @@ const cv::Mat& planeF() {
     return m;
 }
 
-void perPixel(benchmark::State& st) {
-    // Inverted iteration-invariant rate: time / (pixels x iterations), in ns.
-    st.counters["ns_per_px"] = benchmark::Counter(static_cast<double>(kRows) * kCols * 1e-9,
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+// Times each call and reports nanoseconds per output pixel as the counter ns_per_px.
+template <class F>
+void timed(benchmark::State& st, F&& call) {
+    double ns = 0;
+    for (auto _ : st) {
+        const auto t0 = std::chrono::steady_clock::now();
+        call();
+        benchmark::ClobberMemory();
+        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    }
+    st.counters["ns_per_px"] = ns / (static_cast<double>(st.iterations()) * kRows * kCols);
 }
 
 template <class Inst, class Kernel, int fracBits>
 void blurBench(benchmark::State& st, const cv::Mat* in, int r) {
     ScratchVector buf;
-    for (auto _ : st) {
+    timed(st, [&] {
         cv::Mat out = myBlurFastTemplate4<Inst, Kernel, fracBits>(*in, static_cast<float>(r), buf, false, 1.0);
         benchmark::DoNotOptimize(out.data);
-        benchmark::ClobberMemory();
-    }
-    perPixel(st);
+    });
 }
 
 // The polygon's weights as filter2D sees them; the hexagon's two half rows per output row.
@@ -69,21 +74,19 @@ template <class Kernel>
 void filter2DBench(benchmark::State& st, int r) {
     const cv::Mat k = polygonKernel<Kernel>(r);
     cv::Mat out;
-    for (auto _ : st) {
+    timed(st, [&] {
         cv::filter2D(planeF(), out, CV_32F, k, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(out.data);
-    }
-    perPixel(st);
+    });
 }
 
 void boxBench(benchmark::State& st, const cv::Mat* in, int r) {
     cv::Mat out;
-    for (auto _ : st) {
+    timed(st, [&] {
         cv::boxFilter(*in, out, CV_32F, cv::Size(2 * r + 1, 2 * r + 1), cv::Point(-1, -1), true,
                       cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(out.data);
-    }
-    perPixel(st);
+    });
 }
 
 template <class Kernel>

@@ -26,8 +26,6 @@ struct Code {
 template <class Inst>
 constexpr bool kTruncates = std::is_same_v<Inst, BlurInstFIL<1>> || std::is_same_v<Inst, BlurInstFLL<1>> ||
                             std::is_same_v<Inst, BlurInstHLL<1>>;
-template <class Inst>
-constexpr bool kIntegerColumn = std::is_integral_v<typename Inst::Column>;
 
 // A sample as the test sees it: its exact value as a double.
 template <class S>
@@ -374,18 +372,18 @@ TEST(BlurOutputScale, HexagonSumsBeforeShifting) {
     const kvx::OutputScale<Ops> os{1.0f, 2};
     const int64_t A[2] = {3, -1}, B[2] = {1, 1};  // -1 + 1 wraps to 0
     float out[2];
-    kvx::outputRowPair<Ops>(out, A, B, os, 2);
+    kvx::outputRowPair<Ops>(out, A, B, os, 2, false);
     EXPECT_EQ(out[0], 1.0f);
     EXPECT_EQ(out[1], 0.0f);
     // A column word with the top bit set reads as a large unsigned number.
     const kvx::OutputScale<Ops> flat{1.0f, 0};
     const int64_t v[1] = {-1};
-    kvx::outputRow<Ops>(out, v, flat, 1);
+    kvx::outputRow<Ops>(out, v, flat, 1, false);
     EXPECT_EQ(out[0], 18446744073709551616.0f);
     // SFI reads its 32-bit column as signed.
     using Sfi = kvx::BlurOps<BlurInstSFI<1>>;
     const int32_t s[1] = {-5};
-    kvx::outputRow<Sfi>(out, s, kvx::OutputScale<Sfi>{0.5f, 0}, 1);
+    kvx::outputRow<Sfi>(out, s, kvx::OutputScale<Sfi>{0.5f, 0}, 1, false);
     EXPECT_EQ(out[0], -2.5f);
 }
 
@@ -396,16 +394,16 @@ TEST(BlurArithmetic, TruncationTowardZero) {
     };
     const Case cases[] = {{0.75f, 1, 0}, {0.75f, 2, 1}, {0.75f, -2, -1}, {2.99f, 1, 2}, {-1.5f, 1, -1}};
     for (const Case& c : cases) {
-        EXPECT_EQ(kvx::BlurOps<BlurInstFLL<1>>::acc(10, c.sample, c.weight), 10 + c.added) << c.sample;
-        EXPECT_EQ(kvx::BlurOps<BlurInstFIL<1>>::acc(10, c.sample, c.weight), 10 + c.added) << c.sample;
+        EXPECT_EQ(kvx::accumulate<kvx::BlurOps<BlurInstFLL<1>>>(int64_t(10), c.sample, c.weight), 10 + c.added) << c.sample;
+        EXPECT_EQ(kvx::accumulate<kvx::BlurOps<BlurInstFIL<1>>>(int32_t(10), c.sample, c.weight), 10 + c.added) << c.sample;
     }
     // The half nearest 0.03 with weights carrying the factor 32.
     const float16 h(0.03f);
     ASSERT_EQ(static_cast<float>(h), 0.029998779296875f);
-    EXPECT_EQ(kvx::BlurOps<BlurInstHLL<1>>::acc(0, h, 32.0f), 0);
-    EXPECT_EQ(kvx::BlurOps<BlurInstHLL<1>>::acc(0, h, 64.0f), 1);
+    EXPECT_EQ(kvx::BlurOps<BlurInstHLL<1>>::prod(h, 32.0f), 0);
+    EXPECT_EQ(kvx::BlurOps<BlurInstHLL<1>>::prod(h, 64.0f), 1);
     // 32-bit lines wrap instead of overflowing.
-    EXPECT_EQ(kvx::BlurOps<BlurInstCIL<1>>::acc(INT32_MAX, 255, 32), INT32_MIN + 255 * 32 - 1);
+    EXPECT_EQ(kvx::accumulate<kvx::BlurOps<BlurInstCIL<1>>>(INT32_MAX, static_cast<unsigned char>(255), static_cast<short>(32)), INT32_MIN + 255 * 32 - 1);
     EXPECT_EQ(kvx::BlurOps<BlurInstFIL<1>>::colAdd(0, -7), -7);  // sign-extended into the column
 }
 

@@ -1,0 +1,107 @@
+#pragma once
+// Plane blur row work: the column update from the lines and the conversion of column values
+// into output rows.
+#include <cstdint>
+
+#include "Korvex/BlurInstOps.h"
+
+namespace kvx {
+
+// dst[j] = prev[j] plus lines[0][j], lines[1][j], ... added left to right through the column
+// conversion; dst may be prev (the single column line is updated in place). For 64-bit columns
+// it also returns the OR of every new value shifted right by highShift, so the row output can
+// tell whether all of them fit the 32-bit conversion.
+template <class Ops, int N, class Column, class Line>
+inline uint64_t combineLines(Column* dst, const Column* prev, Line* const (&lines)[N], int n, int highShift) {
+    static_assert(N >= 2 && N <= 7, "kernels use 2 to 7 lines");
+    const Line* __restrict l0 = lines[0];
+    const Line* __restrict l1 = lines[1];
+    const Line* __restrict l2 = lines[N > 2 ? 2 : 0];
+    const Line* __restrict l3 = lines[N > 3 ? 3 : 0];
+    const Line* __restrict l4 = lines[N > 4 ? 4 : 0];
+    const Line* __restrict l5 = lines[N > 5 ? 5 : 0];
+    const Line* __restrict l6 = lines[N > 6 ? 6 : 0];
+    uint64_t high = 0;
+#pragma omp simd reduction(| : high)
+    for (int j = 0; j < n; ++j) {
+        Column v = Ops::colAdd(Ops::colAdd(prev[j], l0[j]), l1[j]);
+        if constexpr (N > 2) v = Ops::colAdd(v, l2[j]);
+        if constexpr (N > 3) v = Ops::colAdd(v, l3[j]);
+        if constexpr (N > 4) v = Ops::colAdd(v, l4[j]);
+        if constexpr (N > 5) v = Ops::colAdd(v, l5[j]);
+        if constexpr (N > 6) v = Ops::colAdd(v, l6[j]);
+        dst[j] = v;
+        if constexpr (Ops::kind == ColumnKind::Int64) high |= static_cast<uint64_t>(v) >> highShift;
+    }
+    return high;
+}
+
+// One output row from one column line. `fits`: every value shifted right by the shift is below
+// 2^31, so the signed 32-bit conversion, which vectorises, equals the unsigned one.
+template <class Ops, class Out, class Column>
+inline void outputRow(Out* __restrict dst, const Column* __restrict v, const OutputScale<Ops>& os, int n,
+                      bool fits) {
+    const auto scale = os.scale;
+    if constexpr (Ops::kind == ColumnKind::Int64) {
+        const int sh = os.shift;
+        if (fits) {
+#pragma omp simd
+            for (int j = 0; j < n; ++j)
+                dst[j] = static_cast<float>(static_cast<int32_t>(static_cast<uint64_t>(v[j]) >> sh)) * scale;
+            return;
+        }
+        if (sh > 0) {
+#pragma omp simd
+            for (int j = 0; j < n; ++j)
+                dst[j] = static_cast<float>(static_cast<uint32_t>(static_cast<uint64_t>(v[j]) >> sh)) * scale;
+            return;
+        }
+    }
+#pragma omp simd
+    for (int j = 0; j < n; ++j) dst[j] = Ops::toOut(v[j]) * scale;
+}
+
+// One hexagon output row from its two half-row column lines A and B. With a shift the sum is
+// formed before shifting, so the dropped low bits of A and B can still carry. `fits`: A and B
+// are below 2^(30 + shift), so each (shift 0) or their shifted sum fits the signed conversion.
+template <class Ops, class Out, class Column>
+inline void outputRowPair(Out* __restrict dst, const Column* __restrict A, const Column* __restrict B,
+                          const OutputScale<Ops>& os, int n, bool fits) {
+    const auto scale = os.scale;
+    if constexpr (Ops::kind == ColumnKind::Int64) {
+        const int sh = os.shift;
+        if (sh > 0) {
+            if (fits) {
+#pragma omp simd
+                for (int j = 0; j < n; ++j) {
+                    const uint64_t sum = static_cast<uint64_t>(A[j]) + static_cast<uint64_t>(B[j]);
+                    dst[j] = static_cast<float>(static_cast<int32_t>(sum >> sh)) * scale;
+                }
+                return;
+            }
+#pragma omp simd
+            for (int j = 0; j < n; ++j) {
+                const uint64_t sum = static_cast<uint64_t>(A[j]) + static_cast<uint64_t>(B[j]);
+                dst[j] = static_cast<float>(static_cast<uint32_t>(sum >> sh)) * scale;
+            }
+            return;
+        }
+        if (fits) {
+#pragma omp simd
+            for (int j = 0; j < n; ++j) {
+                const float a = static_cast<float>(static_cast<int32_t>(A[j]));
+                const float b = static_cast<float>(static_cast<int32_t>(B[j]));
+                dst[j] = (a + b) * scale;
+            }
+            return;
+        }
+    }
+#pragma omp simd
+    for (int j = 0; j < n; ++j) {
+        const Out a = Ops::toOut(A[j]);
+        const Out b = Ops::toOut(B[j]);
+        dst[j] = (a + b) * scale;
+    }
+}
+
+}  // namespace kvx

@@ -1,0 +1,18 @@
+// Gain table storage of the render slots.
+#include <array>
+#include <cstddef>
+
+#include "Korvex/ScratchVector.h"
+#include "Korvex/blurMain.h"
+
+namespace kvx {
+
+void* frameGainTable(int slot, std::size_t bytes) {
+    // One table per render slot, reused frame after frame; the slot's lock guards it.
+    static std::array<ScratchVector, 64> tables;
+    ScratchVector& v = tables[static_cast<std::size_t>(slot)];
+    resizeScratch(v, bytes);
+    return v.data();
+}
+
+}  // namespace kvx

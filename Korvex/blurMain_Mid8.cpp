@@ -1,0 +1,4 @@
+// Frame pipeline variants of ChannelInstSetMid8: both alpha positions, solid or not, four kernels.
+#include "Korvex/blurMain.h"
+
+KVX_BLURSOA_SET(, ChannelInstSetMid8, 255, unsigned char)

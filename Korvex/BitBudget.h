@@ -12,10 +12,11 @@
 #include <type_traits>
 #include <utility>
 
+#include "Korvex/BitLength.h"
 #include "Korvex/ChannelInstSet.h"
 #include "Korvex/KvAssert.h"
+#include "Korvex/PolygonKernels.h"
 
-struct Kernel6gonNeo;  // its sums count every lattice point twice
 
 struct BitBudgets {
     int CDataBits;
@@ -23,17 +24,6 @@ struct BitBudgets {
 };
 
 namespace kvx {
-
-// Position of the highest set bit plus one; 0 for 0.
-inline int bitLength(uint64_t x) {
-    x |= x >> 1;
-    x |= x >> 2;
-    x |= x >> 4;
-    x |= x >> 8;
-    x |= x >> 16;
-    x |= x >> 32;
-    return __builtin_popcountll(x);
-}
 
 // Bit lengths the candidates are lowered by.
 struct BudgetLengths {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Korvex/BitLength.h"
 #include "Korvex/BlurInst.h"
 #include "Korvex/HalfFloat.h"
 
@@ -166,9 +167,6 @@ template <class Ops, class Line, class S, class T>
 inline Line accumulate(Line e, S s, T w) {
     return Ops::lineAdd(e, Ops::prod(s, w));
 }
-
-// Bit length of a positive number: position of the highest set bit plus one (0 for 0).
-inline int bitLength(uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
 
 // Right shift that brings every column value from 0 to `bound` below 2^31.
 inline int columnShift(uint64_t bound) {

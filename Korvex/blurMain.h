@@ -22,6 +22,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "Korvex/BitBudget.h"
 #include "Korvex/BlurEnums.h"
 #include "Korvex/BlurUtlGain.h"
 #include "Korvex/BlurUtlHexagon.h"
@@ -31,7 +32,6 @@
 #include "Korvex/PolygonKernels.h"
 #include "Korvex/ScratchVector.h"
 #include "Korvex/blurMainBody.h"
-#include "Korvex/blurMainBudget.h"
 #include "Korvex/blurMainFrame.h"
 #include "Korvex/blurMainGeometry.h"
 
@@ -106,7 +106,7 @@ cv::Mat blurSoA(const cv::Mat& in, float radius, Edge edge, GainType gainType, f
     out = cv::Mat(geo.outRows, geo.outCols, in.type(), scratchOutput ? base + geo.outOffset() : retPtr,
                   static_cast<std::size_t>(geo.outStride));
 
-    const kvx::FrameBudgets budgets = kvx::frameBitBudgets<CS, Kernel>(radius);
+    const BitBudgets budgets = computeBitBudgets<CS, Kernel>(radius);
     f.CDataBits = budgets.CDataBits;
     f.ADataBits = budgets.ADataBits;
 

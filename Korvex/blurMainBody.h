@@ -33,18 +33,11 @@
 #include "Korvex/blurMainPlane.h"
 #include "Korvex/myBlurFastTemplateV4.h"
 #include "imgprim/ImagePrimitives.h"
+#include "imgprim/RowAddress.h"
 
 namespace kvx {
 
-template <class P>
-inline P* rowOf(P* plane, int row, std::ptrdiff_t stride) {
-    return reinterpret_cast<P*>(reinterpret_cast<unsigned char*>(plane) + static_cast<std::ptrdiff_t>(row) * stride);
-}
-template <class P>
-inline const P* rowOf(const P* plane, int row, std::ptrdiff_t stride) {
-    return reinterpret_cast<const P*>(reinterpret_cast<const unsigned char*>(plane) +
-                                      static_cast<std::ptrdiff_t>(row) * stride);
-}
+using imgprim::rowAt;
 
 // Set-specific facts the body branches on at compile time.
 template <class CS>
@@ -68,7 +61,7 @@ void splitBand(const cv::Mat& in, typename CS::PIX* const* dst, int dstStride, i
     if constexpr (SetKind<CS>::is8) {
         if (y1 <= y0) return;
         uint8_t* d[4];
-        for (int p = 0; p < 4; ++p) d[p] = rowOf(dst[p], y0, dstStride);
+        for (int p = 0; p < 4; ++p) d[p] = rowAt(dst[p], dstStride, y0);
         ippiCopy_8u_C4P4R(in.ptr<uint8_t>(y0), static_cast<int>(in.step[0]), d, dstStride, IppiSize{in.cols, y1 - y0});
     } else {
         PIX* d[4] = {dst[0], dst[1], dst[2], dst[3]};
@@ -294,16 +287,16 @@ void mergeBand(FrameBlur<CS>& f, int w0, int w1) {
         const std::size_t bs = f.blurred[0].step[0];
         for (int p = 0; p < 4; ++p)
             src[p] =
-                rowOf(reinterpret_cast<const float*>(f.blurred[p].data), b + w0, static_cast<std::ptrdiff_t>(bs)) + b;
-        ippiCopy_32f_P4C4R(src, static_cast<int>(bs), rowOf(reinterpret_cast<float*>(f.out.data), w0, f.out.step[0]),
+                rowAt(reinterpret_cast<const float*>(f.blurred[p].data), static_cast<std::ptrdiff_t>(bs), b + w0) + b;
+        ippiCopy_32f_P4C4R(src, static_cast<int>(bs), rowAt(reinterpret_cast<float*>(f.out.data), static_cast<std::ptrdiff_t>(f.out.step[0]), w0),
                            static_cast<int>(f.out.step[0]), IppiSize{g.outCols, w1 - w0});
     } else {
         deconv<typename K::BlurredCol, float, PIX, MODE>(f.blurred, b, f.pixPtrs, ps, w0, w1, g.outCols);
         if constexpr (K::is8) {
             if (w1 <= w0) return;
             const uint8_t* src[4];
-            for (int p = 0; p < 4; ++p) src[p] = rowOf(static_cast<const uint8_t*>(f.pixPtrs[p]), w0, ps);
-            ippiCopy_8u_P4C4R(src, ps, rowOf(reinterpret_cast<uint8_t*>(f.out.data), w0, f.out.step[0]),
+            for (int p = 0; p < 4; ++p) src[p] = rowAt(static_cast<const uint8_t*>(f.pixPtrs[p]), ps, w0);
+            ippiCopy_8u_P4C4R(src, ps, rowAt(reinterpret_cast<uint8_t*>(f.out.data), static_cast<std::ptrdiff_t>(f.out.step[0]), w0),
                               static_cast<int>(f.out.step[0]), IppiSize{g.outCols, w1 - w0});
         } else {
             margeIPP(f.pixPtrs, ps, f.out, w0, w1, g.outCols);

@@ -288,7 +288,8 @@ void mergeBand(FrameBlur<CS>& f, int w0, int w1) {
         for (int p = 0; p < 4; ++p)
             src[p] =
                 rowAt(reinterpret_cast<const float*>(f.blurred[p].data), static_cast<std::ptrdiff_t>(bs), b + w0) + b;
-        ippiCopy_32f_P4C4R(src, static_cast<int>(bs), rowAt(reinterpret_cast<float*>(f.out.data), static_cast<std::ptrdiff_t>(f.out.step[0]), w0),
+        ippiCopy_32f_P4C4R(src, static_cast<int>(bs),
+                           rowAt(reinterpret_cast<float*>(f.out.data), static_cast<std::ptrdiff_t>(f.out.step[0]), w0),
                            static_cast<int>(f.out.step[0]), IppiSize{g.outCols, w1 - w0});
     } else {
         deconv<typename K::BlurredCol, float, PIX, MODE>(f.blurred, b, f.pixPtrs, ps, w0, w1, g.outCols);
@@ -296,8 +297,9 @@ void mergeBand(FrameBlur<CS>& f, int w0, int w1) {
             if (w1 <= w0) return;
             const uint8_t* src[4];
             for (int p = 0; p < 4; ++p) src[p] = rowAt(static_cast<const uint8_t*>(f.pixPtrs[p]), ps, w0);
-            ippiCopy_8u_P4C4R(src, ps, rowAt(reinterpret_cast<uint8_t*>(f.out.data), static_cast<std::ptrdiff_t>(f.out.step[0]), w0),
-                              static_cast<int>(f.out.step[0]), IppiSize{g.outCols, w1 - w0});
+            ippiCopy_8u_P4C4R(
+                src, ps, rowAt(reinterpret_cast<uint8_t*>(f.out.data), static_cast<std::ptrdiff_t>(f.out.step[0]), w0),
+                static_cast<int>(f.out.step[0]), IppiSize{g.outCols, w1 - w0});
         } else {
             margeIPP(f.pixPtrs, ps, f.out, w0, w1, g.outCols);
         }

@@ -9,9 +9,11 @@
 
 using ScratchVector = std::vector<unsigned char, AlignedAllocator<unsigned char, 512>>;
 
-// 64 render slots of five vectors: 0..3 the plane blurs' scratch, 4 the frame's working planes.
+// Render slots: each holds five vectors, 0..3 the plane blurs' scratch, 4 the frame's working
+// planes. Every per-slot array in the library and the effect is sized by this one number.
+constexpr int kRenderSlots = 64;
 using SlotBuffers = std::array<ScratchVector, 5>;
-using ThreadBufferArray = std::array<SlotBuffers, 64>;
+using ThreadBufferArray = std::array<SlotBuffers, kRenderSlots>;
 
 // Resize to exactly `total` bytes. Growing past the capacity moves to a block of
 // max(2 * capacity, total) bytes, so repeated renders settle on one allocation; new bytes are

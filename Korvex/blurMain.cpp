@@ -9,7 +9,8 @@ namespace kvx {
 
 void* frameGainTable(int slot, std::size_t bytes) {
     // One table per render slot, reused frame after frame; the slot's lock guards it.
-    static std::array<ScratchVector, 64> tables;
+    static std::array<ScratchVector, kRenderSlots> tables;
+    KVX_ASSERT(slot >= 0 && slot < kRenderSlots);
     ScratchVector& v = tables[static_cast<std::size_t>(slot)];
     resizeScratch(v, bytes);
     return v.data();

@@ -13,6 +13,9 @@
 enum IppStatus : int { ippStsNoErr = 0 };
 enum IppRoundMode : int { ippRndZero = 0, ippRndNear = 1 };
 
+// Prepares the layer for use; called once at the effect's global setup (init.cpp).
+IppStatus ippInit();
+
 struct IppiSize {
     int width;
     int height;

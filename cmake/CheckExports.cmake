@@ -1,0 +1,16 @@
+# cmake -DNM=<nm> -DMODULE=<file> -P CheckExports.cmake
+# Fails unless the module's dynamic symbol table defines exactly one symbol, EntryPointFunc.
+execute_process(COMMAND ${NM} -D --defined-only ${MODULE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${out}")
+set(names "")
+foreach(l ${lines})
+  string(REGEX REPLACE "^.* " "" name "${l}")
+  list(APPEND names ${name})
+endforeach()
+message(STATUS "defined dynamic symbols: ${names}")
+if(NOT names STREQUAL "EntryPointFunc")
+  message(FATAL_ERROR "the module must export exactly EntryPointFunc, it exports: ${names}")
+endif()

@@ -1,0 +1,444 @@
+// The command sequences: setup, about, and the two render paths. Every command gets fresh
+// records built on the calling thread; every world and record the host hands out is its own
+// and is freed by it.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "AE_EffectCB.h"
+#include "hostapi/LayoutChecks.h"
+#include "host/HostState.h"
+
+namespace ohost {
+
+using detail::CallContext;
+using detail::HostWorld;
+
+namespace {
+
+constexpr A_long kAfterEffectsId = 0x46585443;  // 'FXTC'
+constexpr A_long kPremiereId = 0x50724D72;      // 'PrMr'
+constexpr A_long kCurrentTime = 0;
+constexpr A_long kTimeStep = 1;
+constexpr A_long kTotalTime = 300;
+constexpr A_u_long kTimeScale = 30;
+constexpr PF_Cmd kDeletePreRenderData = -1;  // not a command: the context of the delete function
+
+// The layer a command works on, at the current resolution.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    PF_RationalScale downsample{1, 1};
+};
+
+A_long fullResolution(int size, const PF_RationalScale& ds) {
+    const int64_t v = static_cast<int64_t>(size) * ds.den / ds.num;
+    return static_cast<A_long>(std::min<int64_t>(v, INT32_MAX));
+}
+
+PF_InData makeInData(const Host::State& s, CallContext& ctx, const Frame& f) {
+    PF_InData in;
+    std::memset(&in, 0, sizeof in);
+    in.inter = detail::interactCallbacks();
+    in.utils = detail::utilCallbacks();
+    in.effect_ref = ctx.ref();
+    in.quality = PF_Quality_HI;
+    in.version.major = PF_AE_PLUG_IN_VERSION;
+    in.version.minor = PF_AE_PLUG_IN_SUBVERS;
+    in.appl_id = s.config.app == App::Premiere ? kPremiereId : kAfterEffectsId;
+    in.num_params = 1 + static_cast<A_long>(s.params.size());
+    in.current_time = kCurrentTime;
+    in.time_step = kTimeStep;
+    in.total_time = kTotalTime;
+    in.local_time_step = kTimeStep;
+    in.time_scale = kTimeScale;
+    in.field = PF_Field_FRAME;
+    in.width = fullResolution(f.width, f.downsample);
+    in.height = fullResolution(f.height, f.downsample);
+    in.extent_hint = PF_LRect{0, 0, f.width, f.height};
+    in.downsample_x = f.downsample;
+    in.downsample_y = f.downsample;
+    in.pixel_aspect_ratio = PF_RationalScale{1, 1};
+    in.global_data = s.globalData;
+    in.pica_basicP = detail::basicSuite();
+    in.pre_effect_source_origin_x = 0;
+    in.pre_effect_source_origin_y = 0;
+    return in;
+}
+
+PF_OutData makeOutData(const Host::State& s) {
+    PF_OutData out;
+    std::memset(&out, 0, sizeof out);
+    out.global_data = s.globalData;
+    return out;
+}
+
+void setValue(PF_ParamDef& def, int32_t raw) {
+    switch (def.param_type) {
+        case PF_Param_FIX_SLIDER: def.u.fd.value = raw; break;
+        case PF_Param_SLIDER: def.u.sd.value = raw; break;
+        case PF_Param_POPUP: def.u.pd.value = raw; break;
+        case PF_Param_CHECKBOX: def.u.bd.value = raw; break;
+        case PF_Param_ANGLE: def.u.ad.value = raw; break;
+        case PF_Param_FLOAT_SLIDER: def.u.fs_d.value = raw / 65536.0; break;
+        default: break;
+    }
+}
+
+// The parameters as a command receives them: [0] the input layer, then the declared ones with
+// their current values (the declared values when none are given), then NULL.
+class ParamSet {
+public:
+    ParamSet(const Host::State& s, const PF_EffectWorld* layer, const ParamValues* values) {
+        defs_.resize(1 + s.params.size());
+        std::memset(defs_.data(), 0, sizeof(PF_ParamDef) * defs_.size());
+        defs_[0].param_type = PF_Param_LAYER;
+        if (layer != nullptr) defs_[0].u.ld = *layer;
+        const int32_t raw[] = {values ? values->radius : 0, values ? values->gainType : 0,
+                               values ? values->gain : 0,   values ? values->edge : 0,
+                               values ? values->shape : 0,  values ? values->accuracy : 0};
+        for (std::size_t i = 1; i < defs_.size(); ++i) {
+            const DeclaredParam& d = s.params[i - 1];
+            PF_ParamDef& def = defs_[i];
+            def = d.def;
+            if (values != nullptr && i <= 6) setValue(def, raw[i - 1]);
+            // The host's copies of the strings, valid as long as the host.
+            if (def.param_type == PF_Param_POPUP) def.u.pd.u.namesptr = d.choices.c_str();
+            if (def.param_type == PF_Param_CHECKBOX) def.u.bd.u.nameptr = d.choices.c_str();
+            if (def.param_type == PF_Param_BUTTON) def.u.button_d.u.namesptr = d.choices.c_str();
+        }
+        for (PF_ParamDef& def : defs_) ptrs_.push_back(&def);
+        ptrs_.push_back(nullptr);
+    }
+    PF_ParamDef** list() { return ptrs_.data(); }
+    int count() const { return static_cast<int>(defs_.size()); }
+    void attach(CallContext& ctx) {
+        ctx.params = list();
+        ctx.numParamSlots = count();
+    }
+
+private:
+    std::vector<PF_ParamDef> defs_;
+    std::vector<PF_ParamDef*> ptrs_;
+};
+
+PF_Err callEntry(Host::State& s, PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params,
+                 PF_LayerDef* output, void* extra) {
+    if (s.entry == nullptr) return PF_Err_INVALID_CALLBACK;
+    try {
+        return s.entry(cmd, in, out, params, output, extra);
+    } catch (...) {
+        s.noteMisuse("an exception left the effect's entry point");
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    }
+}
+
+std::string messageOf(const PF_OutData& out) {
+    return std::string(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg));
+}
+
+void takeMessage(const PF_OutData& out, RenderResult& r) {
+    std::string msg = messageOf(out);
+    if (!msg.empty()) r.message = std::move(msg);
+    r.displayError = r.displayError || (out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) != 0;
+}
+
+bool validOutputSize(int64_t w, int64_t h) {
+    return w >= 0 && h >= 0 && w <= PF_MAX_WORLD_WIDTH && h <= PF_MAX_WORLD_HEIGHT;
+}
+
+// Everything one render() owns: the worlds and what the checks found so far.
+struct Job {
+    Host::State& s;
+    const ParamValues& values;
+    const RenderOptions& o;
+    Frame frame;
+    int depth;
+    int32_t format;
+    bool bottomUp;
+    std::unique_ptr<HostWorld> in, out;
+    RenderResult r;
+
+    void check() {
+        r.inputUntouched = r.inputUntouched && in->unchangedSinceSnapshot();
+        r.guardsIntact = r.guardsIntact && in->guardsIntact() && (out == nullptr || out->guardsIntact());
+    }
+
+    // The output world, sized as the effect asked plus the test's deliberate mismatch.
+    bool makeOutput(int64_t w, int64_t h) {
+        const int64_t ow = w + o.outWidthDelta, oh = h + o.outHeightDelta;
+        if (!validOutputSize(w, h) || !validOutputSize(ow, oh)) return false;
+        out = std::make_unique<HostWorld>(static_cast<int>(ow), static_cast<int>(oh), depth, o.outRowPad, bottomUp,
+                                          format, true);
+        out->fillPattern();
+        if (o.nullOutputData) out->world.data = nullptr;
+        return true;
+    }
+
+    void finishOutput() {
+        if (out == nullptr) return;
+        r.output = out->toImage();
+        r.outputUntouched = out->holdsPattern();
+    }
+
+    void plain();
+    void smart();
+};
+
+void Job::plain() {
+    PF_Point origin{0, 0};
+    int64_t w = 0, h = 0;
+    {
+        CallContext ctx(&s, PF_Cmd_FRAME_SETUP, &o.faults);
+        ctx.input = in.get();
+        ParamSet params(s, &in->world, &values);
+        params.attach(ctx);
+        PF_InData id = makeInData(s, ctx, frame);
+        PF_OutData od = makeOutData(s);
+        od.width = in->width();
+        od.height = in->height();
+        ctx.out = &od;
+        r.err = callEntry(s, PF_Cmd_FRAME_SETUP, &id, &od, params.list(), nullptr, nullptr);
+        takeMessage(od, r);
+        check();
+        if (r.err != PF_Err_NONE) return;
+        origin = od.origin;
+        w = od.width;
+        h = od.height;
+    }
+    if (!makeOutput(w, h)) {
+        r.err = PF_Err_BAD_CALLBACK_PARAM;
+        return;
+    }
+    CallContext ctx(&s, PF_Cmd_RENDER, &o.faults);
+    ctx.input = in.get();
+    ctx.output = out.get();
+    ParamSet params(s, &in->world, &values);
+    params.attach(ctx);
+    PF_InData id = makeInData(s, ctx, frame);
+    id.output_origin_x = origin.h;
+    id.output_origin_y = origin.v;
+    PF_OutData od = makeOutData(s);
+    ctx.out = &od;
+    r.err = callEntry(s, PF_Cmd_RENDER, &id, &od, params.list(), &out->world, nullptr);
+    takeMessage(od, r);
+    check();
+    r.originX = origin.h;
+    r.originY = origin.v;
+    finishOutput();
+}
+
+void Job::smart() {
+    std::vector<A_long> checkoutIds;
+    PF_RenderRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.rect = PF_LRect{0, 0, in->width(), in->height()};
+    request.field = PF_Field_FRAME;
+    request.channel_mask = PF_ChannelMask_ARGB;
+    PF_PreRenderOutput pre;
+    std::memset(&pre, 0, sizeof pre);
+    {
+        CallContext ctx(&s, PF_Cmd_SMART_PRE_RENDER, &o.faults);
+        ctx.input = in.get();
+        ctx.layerSolid = o.solid;
+        ctx.layerCheckoutIds = &checkoutIds;
+        ParamSet params(s, &in->world, &values);
+        params.attach(ctx);
+        PF_InData id = makeInData(s, ctx, frame);
+        PF_OutData od = makeOutData(s);
+        ctx.out = &od;
+        PF_PreRenderInput input;
+        std::memset(&input, 0, sizeof input);
+        input.output_request = request;
+        input.bitdepth = static_cast<short>(depth);
+        input.what_gpu = PF_GPU_Framework_NONE;
+        PF_PreRenderExtra extra{&input, &pre, detail::preRenderCallbacks()};
+        // Parameters reach the smart commands only through check-outs.
+        r.err = callEntry(s, PF_Cmd_SMART_PRE_RENDER, &id, &od, nullptr, nullptr, &extra);
+        takeMessage(od, r);
+        check();
+    }
+    r.resultRect = pre.result_rect;
+    r.maxResultRect = pre.max_result_rect;
+    r.outputSolid = pre.solid != 0;
+    r.returnsExtraPixels = (pre.flags & PF_RenderOutputFlag_RETURNS_EXTRA_PIXELS) != 0;
+
+    if (r.err == PF_Err_NONE) {
+        const PF_LRect& rr = pre.result_rect;
+        if (!makeOutput(static_cast<int64_t>(rr.right) - rr.left, static_cast<int64_t>(rr.bottom) - rr.top)) {
+            r.err = PF_Err_BAD_CALLBACK_PARAM;
+        } else {
+            out->world.origin_x = rr.left;
+            out->world.origin_y = rr.top;
+            CallContext ctx(&s, PF_Cmd_SMART_RENDER, &o.faults);
+            ctx.input = in.get();
+            ctx.output = out.get();
+            ctx.layerCheckoutIds = &checkoutIds;
+            ParamSet params(s, &in->world, &values);
+            params.attach(ctx);
+            PF_InData id = makeInData(s, ctx, frame);
+            PF_OutData od = makeOutData(s);
+            ctx.out = &od;
+            PF_SmartRenderInput input;
+            std::memset(&input, 0, sizeof input);
+            input.output_request = request;
+            input.bitdepth = static_cast<short>(depth);
+            input.pre_render_data = pre.pre_render_data;
+            input.what_gpu = PF_GPU_Framework_NONE;
+            PF_SmartRenderExtra extra{&input, detail::smartRenderCallbacks()};
+            r.err = callEntry(s, PF_Cmd_SMART_RENDER, &id, &od, nullptr, nullptr, &extra);
+            takeMessage(od, r);
+            check();
+            r.originX = -rr.left;
+            r.originY = -rr.top;
+            finishOutput();
+        }
+    }
+    // The pre-render data is the host's once handed over: it is deleted whatever happened after.
+    if (pre.pre_render_data != nullptr && pre.delete_pre_render_data_func != nullptr) {
+        CallContext ctx(&s, kDeletePreRenderData, &o.faults);
+        try {
+            pre.delete_pre_render_data_func(pre.pre_render_data);
+        } catch (...) {
+            s.noteMisuse("an exception left the delete function of the pre-render data");
+        }
+    }
+}
+
+// One setup-like command with no frame: records its message, returns its result.
+PF_Err simpleCommand(Host::State& s, PF_Cmd cmd, const Faults& faults, PF_OutData& od, void* extra = nullptr) {
+    CallContext ctx(&s, cmd, &faults);
+    ParamSet params(s, nullptr, nullptr);
+    params.attach(ctx);
+    PF_InData id = makeInData(s, ctx, Frame{});
+    od = makeOutData(s);
+    ctx.out = &od;
+    const PF_Err err = callEntry(s, cmd, &id, &od, params.list(), nullptr, extra);
+    s.lastMessage = messageOf(od);
+    s.lastDisplayError = (od.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) != 0;
+    return err;
+}
+
+bool validImage(const Image& image) {
+    return (image.depth == 8 || image.depth == 16 || image.depth == 32) && image.width >= 0 && image.height >= 0 &&
+           image.width <= PF_MAX_WORLD_WIDTH && image.height <= PF_MAX_WORLD_HEIGHT &&
+           image.data.size() == image.rowBytes() * static_cast<std::size_t>(image.height);
+}
+
+}  // namespace
+
+Host::Host(PF_FilterProc entry, HostConfig config) : s_(std::make_unique<State>()) {
+    s_->entry = entry;
+    s_->config = std::move(config);
+}
+
+Host::~Host() { detail::releaseHandlesOf(s_.get()); }
+
+PF_Err Host::setUp(const Faults& faults) {
+    const PF_Err err = globalSetup(faults);
+    return err != PF_Err_NONE ? err : paramsSetup(faults);
+}
+
+PF_Err Host::globalSetup(const Faults& faults) {
+    State& s = *s_;
+    s.formats.clear();
+    PF_OutData od;
+    const PF_Err err = simpleCommand(s, PF_Cmd_GLOBAL_SETUP, faults, od);
+    s.myVersion = od.my_version;
+    s.outFlags = od.out_flags;
+    s.outFlags2 = od.out_flags2;
+    s.globalData = od.global_data;
+    s.globalDone = err == PF_Err_NONE;
+    return err;
+}
+
+PF_Err Host::paramsSetup(const Faults& faults) {
+    State& s = *s_;
+    s.params.clear();
+    PF_OutData od;
+    const PF_Err err = simpleCommand(s, PF_Cmd_PARAMS_SETUP, faults, od);
+    s.numParams = od.num_params;
+    s.paramsDone = err == PF_Err_NONE;
+    return err;
+}
+
+uint32_t Host::myVersion() const { return s_->myVersion; }
+int32_t Host::outFlags() const { return s_->outFlags; }
+int32_t Host::outFlags2() const { return s_->outFlags2; }
+int32_t Host::numParams() const { return s_->numParams; }
+const std::vector<int32_t>& Host::supportedPixelFormats() const { return s_->formats; }
+const std::vector<DeclaredParam>& Host::params() const { return s_->params; }
+const std::string& Host::lastMessage() const { return s_->lastMessage; }
+bool Host::lastDisplayError() const { return s_->lastDisplayError; }
+const HostConfig& Host::config() const { return s_->config; }
+
+std::string Host::about(PF_Err* err) {
+    PF_OutData od;
+    const PF_Err e = simpleCommand(*s_, PF_Cmd_ABOUT, Faults{}, od);
+    if (err != nullptr) *err = e;
+    return s_->lastMessage;
+}
+
+PF_Err Host::sendPlainCommand(PF_Cmd cmd) {
+    PF_OutData od;
+    PF_UserChangedParamExtra changed{1};
+    return simpleCommand(*s_, cmd, Faults{}, od, cmd == PF_Cmd_USER_CHANGED_PARAM ? &changed : nullptr);
+}
+
+RenderResult Host::render(const Image& input, const ParamValues& values, const RenderOptions& options) {
+    State& s = *s_;
+    const bool premiere = s.config.app == App::Premiere;
+    Job job{s, values, options, Frame{}, input.depth, 0, premiere && options.bottomUp, nullptr, nullptr, {}};
+    if (!validImage(input) || options.downsampleNum <= 0 || options.downsampleDen <= 0 || options.inRowPad < 0 ||
+        options.outRowPad < 0) {
+        job.r.err = PF_Err_BAD_CALLBACK_PARAM;
+        return job.r;
+    }
+    // Premiere Pro renders only through the plain path, and so does After Effects for an effect
+    // that does not declare smart rendering; the plain path of After Effects has no float worlds.
+    RenderPath path = options.path;
+    if (premiere || (s.outFlags2 & PF_OutFlag2_SUPPORTS_SMART_RENDER) == 0) path = RenderPath::Plain;
+    if (!premiere && path == RenderPath::Plain && input.depth == 32) {
+        job.r.err = PF_Err_BAD_CALLBACK_PARAM;
+        return job.r;
+    }
+    job.frame = Frame{input.width, input.height,
+                      PF_RationalScale{options.downsampleNum, static_cast<A_u_long>(options.downsampleDen)}};
+    job.format = options.pixelFormat != 0 ? options.pixelFormat : pixelFormatFor(s.config.app, input.depth);
+    job.in = std::make_unique<HostWorld>(input.width, input.height, input.depth, options.inRowPad, job.bottomUp,
+                                         job.format, false);
+    job.in->fillFrom(input);
+    job.in->snapshot();
+    if (options.inRowBytesOverride != 0) job.in->world.rowbytes = options.inRowBytesOverride;
+    if (options.nullInputData) job.in->world.data = nullptr;
+
+    if (path == RenderPath::Plain)
+        job.plain();
+    else
+        job.smart();
+    return std::move(job.r);
+}
+
+Ledger Host::ledger() const {
+    const State& s = *s_;
+    Ledger l;
+    l.suitesAcquired = s.suitesAcquired;
+    l.suitesReleased = s.suitesReleased;
+    l.handlesCreated = s.handlesCreated;
+    l.handlesDisposed = s.handlesDisposed;
+    l.handleLocks = s.handleLocks;
+    l.handleUnlocks = s.handleUnlocks;
+    l.paramCheckouts = s.paramCheckouts;
+    l.paramCheckins = s.paramCheckins;
+    l.layerCheckouts = s.layerCheckouts;
+    l.layerCheckins = s.layerCheckins;
+    l.copies = s.copies;
+    l.misuse = s.misuse;
+    {
+        std::lock_guard<std::mutex> lock(s_->mu);
+        l.misuseNote = s.misuseNote;
+    }
+    return l;
+}
+
+}  // namespace ohost

@@ -241,7 +241,9 @@ TEST(Render, SamePixelsOnEveryPathAndHost) {
         const RenderResult bu = premiere().render(swapOrder(in), v, plain);
         ASSERT_EQ(bu.err, PF_Err_NONE);
         expectClean(bu);
-        if (c.k != KernelShape::HEXAGON) EXPECT_TRUE(sameImage(bu.output, pr.output));
+        if (c.k != KernelShape::HEXAGON) {
+            EXPECT_TRUE(sameImage(bu.output, pr.output));
+        }
         plain.bottomUp = false;
         const RenderResult flipped = premiere().render(flipRows(swapOrder(in)), v, plain);
         EXPECT_TRUE(sameImage(bu.output, flipRows(flipped.output)));

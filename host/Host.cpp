@@ -2,6 +2,7 @@
 // records built on the calling thread; every world and record the host hands out is its own
 // and is freed by it.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -122,11 +123,17 @@ private:
     std::vector<PF_ParamDef*> ptrs_;
 };
 
+// Time spent inside the effect's entry point by the current thread's render.
+thread_local double entrySeconds = 0;
+
 PF_Err callEntry(Host::State& s, PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params,
                  PF_LayerDef* output, void* extra) {
     if (s.entry == nullptr) return PF_Err_INVALID_CALLBACK;
     try {
-        return s.entry(cmd, in, out, params, output, extra);
+        const auto t0 = std::chrono::steady_clock::now();
+        const PF_Err err = s.entry(cmd, in, out, params, output, extra);
+        entrySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return err;
     } catch (...) {
         s.noteMisuse("an exception left the effect's entry point");
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
@@ -412,10 +419,12 @@ RenderResult Host::render(const Image& input, const ParamValues& values, const R
     if (options.inRowBytesOverride != 0) job.in->world.rowbytes = options.inRowBytesOverride;
     if (options.nullInputData) job.in->world.data = nullptr;
 
+    entrySeconds = 0;
     if (path == RenderPath::Plain)
         job.plain();
     else
         job.smart();
+    job.r.entrySeconds = entrySeconds;
     return std::move(job.r);
 }
 

@@ -102,6 +102,7 @@ struct RenderResult {
     PF_LRect maxResultRect{};
     std::string message;            // return_msg
     bool displayError = false;      // PF_OutFlag_DISPLAY_ERROR_MESSAGE was set
+    double entrySeconds = 0;        // time spent inside the effect's entry point (its commands)
 };
 
 // What the effect took from the host and gave back, counted over the host's life.

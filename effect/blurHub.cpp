@@ -1,29 +1,55 @@
-// The twelve selector instantiations, one per (MAX_VAL, MODE, outputSolid); together they reach
-// all 144 pipeline instantiations.
+// The one dispatch point of a frame: the instruction-set level is chosen here, once per frame,
+// from the processor feature word and the cap; nothing inside the frame branches on it.
 #include "effect/blurHub.h"
 
+#include <atomic>
+
 #include "Korvex/KvAssert.h"
-#include "Korvex/blurMainSelect.h"
+
+// Each level's hub (blurHubLevel.cpp, compiled once per level).
+#define KVX_HUB_LEVEL(NS)                                                                                        \
+    namespace NS {                                                                                               \
+    cv::Mat blurSoA_MAS(int MAX_VAL, int MODE, bool outputSolid, int simdWidth, const cv::Mat& in, float radius, \
+                        Edge edge, GainType gainType, float gain, KernelShape shape, Procision procision,         \
+                        ThreadBufferArray& buffers, void* retPtr, int retPtrSrep, int useThreads, int slot);     \
+    }
+KVX_HUB_LEVEL(kvx_isa_x86_64)
+#if ORVANE_ISA_VARIANTS
+KVX_HUB_LEVEL(kvx_isa_v2)
+KVX_HUB_LEVEL(kvx_isa_v3)
+KVX_HUB_LEVEL(kvx_isa_v4)
+#endif
+#undef KVX_HUB_LEVEL
+
+namespace {
+std::atomic<int> levelCap{static_cast<int>(imgprim::IsaLevel::V4)};
+}
+
+void blurSoA_capLevel(imgprim::IsaLevel cap) { levelCap.store(static_cast<int>(cap)); }
+
+imgprim::IsaLevel blurSoA_level() {
+#if ORVANE_ISA_VARIANTS
+    const int cpu = static_cast<int>(imgprim::cpuIsaLevel());
+    const int cap = levelCap.load();
+    return static_cast<imgprim::IsaLevel>(cpu < cap ? cpu : cap);
+#else
+    return imgprim::IsaLevel::Baseline;
+#endif
+}
 
 cv::Mat blurSoA_MAS(int MAX_VAL, int MODE, bool outputSolid, int simdWidth, const cv::Mat& in, float radius, Edge edge,
                     GainType gainType, float gain, KernelShape shape, Procision procision, ThreadBufferArray& buffers,
                     void* retPtr, int retPtrSrep, int useThreads, int slot) {
-#define KVX_HUB_CASE(MAXV, MODEV, SOLID)                                                                          \
-    if (MAX_VAL == MAXV && MODE == MODEV && outputSolid == SOLID)                                                  \
-        return blurSoA_A<MAXV, MODEV, SOLID>(simdWidth, in, radius, edge, gainType, gain, shape, procision, buffers, \
-                                             retPtr, retPtrSrep, useThreads, slot);
-    KVX_HUB_CASE(255, 0, true)
-    KVX_HUB_CASE(255, 0, false)
-    KVX_HUB_CASE(255, 3, true)
-    KVX_HUB_CASE(255, 3, false)
-    KVX_HUB_CASE(32768, 0, true)
-    KVX_HUB_CASE(32768, 0, false)
-    KVX_HUB_CASE(32768, 3, true)
-    KVX_HUB_CASE(32768, 3, false)
-    KVX_HUB_CASE(1, 0, true)
-    KVX_HUB_CASE(1, 0, false)
-    KVX_HUB_CASE(1, 3, true)
-    KVX_HUB_CASE(1, 3, false)
-#undef KVX_HUB_CASE
-    KVX_ASSERT(false);
+#define KVX_HUB_CALL(NS)                                                                                         \
+    return NS::blurSoA_MAS(MAX_VAL, MODE, outputSolid, simdWidth, in, radius, edge, gainType, gain, shape,       \
+                           procision, buffers, retPtr, retPtrSrep, useThreads, slot)
+    switch (blurSoA_level()) {
+#if ORVANE_ISA_VARIANTS
+        case imgprim::IsaLevel::V4: KVX_HUB_CALL(kvx_isa_v4);
+        case imgprim::IsaLevel::V3: KVX_HUB_CALL(kvx_isa_v3);
+        case imgprim::IsaLevel::V2: KVX_HUB_CALL(kvx_isa_v2);
+#endif
+        default: KVX_HUB_CALL(kvx_isa_x86_64);
+    }
+#undef KVX_HUB_CALL
 }

@@ -10,6 +10,17 @@ packages=(
   libopencv-imgproc-dev
   libgtest-dev
   libbenchmark-dev
+  # the sanitizer stages: Ninja for both; Clang, its sanitizer runtimes and LLVM's OpenMP
+  # runtime with Archer for the ThreadSanitizer stage
+  ninja-build
+  clang
+  libclang-rt-dev
+  libomp-dev
+  # the command line's image files
+  pkg-config
+  libspng-dev
+  libtiff-dev
+  libopenexr-dev
 )
 
 missing=()

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the main job. Until the host front exists this is
-# the single-plane polygon blur benchmark (all kernels, radii 2..512, against OpenCV).
+# Installs what is needed, builds, and renders the bundled sample (street lights at night)
+# through the effect module and our host: a radius of 20 and a strong exponential gain turn every
+# light into a bright octagonal bokeh; "repeat" keeps the frame's size and its edges opaque.
+# Prints where the result is. Extra arguments go to `orvane render`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-./build/Korvex_myBlurFastTemplateV4_bench "$@"
+mkdir -p out
+out=out/night-lights-bokeh.png
+./build/orvane render samples/night-lights.png "$out" \
+  --radius 20 --gain-type exp --gain 6 --shape regular-octagon --edge repeat "$@"
+echo "$(pwd)/$out"

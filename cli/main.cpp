@@ -1,0 +1,23 @@
+// orvane: renders image files through the effect module and our host, as After Effects or
+// Premiere Pro would.
+#include <cstdio>
+#include <string>
+
+#include "cli/Commands.h"
+#include "cli/Options.h"
+
+int main(int argc, char** argv) {
+    ocli::Options options;
+    std::string error;
+    if (!ocli::parseOptions(argc, argv, &options, &error)) {
+        ocli::failWith(2, error);
+        if (argc < 2) std::fputs(ocli::usageText().c_str(), stderr);
+        return 2;
+    }
+    switch (options.command) {
+        case ocli::Command::Render: return ocli::runRender(options);
+        case ocli::Command::About: return ocli::runAbout(options);
+        case ocli::Command::Params: return ocli::runParams(options);
+        default: std::fputs(ocli::usageText().c_str(), stdout); return 0;
+    }
+}

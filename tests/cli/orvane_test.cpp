@@ -1,0 +1,335 @@
+// The built `orvane` run as a process: its frames equal the pipeline's own, sequences equal
+// single renders, bad input stops with one line and status 2 and writes nothing, and the
+// parameters come back as the effect declared them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Korvex/blurMain.h"
+#include "cli/ImageFile.h"
+
+namespace {
+
+using ocli::FileFormat;
+using ocli::FileImage;
+
+std::string orvanePath() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string self(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return self.substr(0, self.find_last_of('/')) + "/orvane";
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char t[] = "/tmp/orvane-cli-XXXXXX";
+        path = ::mkdtemp(t);
+    }
+    ~TempDir() { std::system(("rm -rf " + quote(path)).c_str()); }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    bool has(const std::string& name) const { return ::access(file(name).c_str(), F_OK) == 0; }
+};
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+Outcome orvane(const TempDir& dir, const std::vector<std::string>& args) {
+    std::string cmd = "cd " + quote(dir.path) + " && " + quote(orvanePath());
+    for (const std::string& a : args) cmd += " " + quote(a);
+    cmd += " >" + quote(dir.file(".stdout")) + " 2>" + quote(dir.file(".stderr")) + " </dev/null";
+    Outcome r;
+    const int rc = std::system(cmd.c_str());
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = slurp(dir.file(".stdout"));
+    r.err = slurp(dir.file(".stderr"));
+    std::remove(dir.file(".stdout").c_str());
+    std::remove(dir.file(".stderr").c_str());
+    return r;
+}
+
+// Bright spots on a dark ground with some transparent and partly transparent pixels.
+FileImage sampleImage(int w, int h, int depth, unsigned seed) {
+    FileImage img(w, h, depth);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                double v = c == 3 ? (u(rng) < 0.15 ? 0.0 : u(rng) < 0.3 ? 0.5 + 0.5 * u(rng) : 1.0)
+                                  : (u(rng) < 0.05 ? 1.0 : 0.2 * u(rng));
+                const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4 + c;
+                if (depth == 8) img.data[i] = static_cast<uint8_t>(std::lround(v * 255));
+                else if (depth == 16) reinterpret_cast<uint16_t*>(img.data.data())[i] = static_cast<uint16_t>(std::lround(v * 65535));
+                else reinterpret_cast<float*>(img.data.data())[i] = static_cast<float>(v * 1.25);
+            }
+    return img;
+}
+
+void save(const std::string& path, const FileImage& img) {
+    FileFormat fmt;
+    ASSERT_TRUE(ocli::formatForName(path, &fmt));
+    std::string error;
+    ASSERT_TRUE(ocli::writeImage(path, fmt, img, &error)) << error;
+}
+
+FileImage load(const std::string& path) {
+    FileImage img;
+    std::string error;
+    EXPECT_TRUE(ocli::readImage(path, &img, &error)) << path << ": " << error;
+    return img;
+}
+
+// --- The reference: the pipeline called directly ------------------------------------------
+
+using BlurFn = cv::Mat (*)(const cv::Mat&, float, Edge, GainType, float, KernelShape, Procision, ThreadBufferArray&,
+                           void*, int, int, int);
+
+// Radius below 64 and gain below 5.5 under "Normal" accuracy: the low channel sets.
+BlurFn lowOctagon(int depth, int mode) {
+    if (depth == 8)
+        return mode == 0 ? &blurSoA<1, ChannelInstSetLow8<1>, 255, unsigned char, 0, false, Kernel8gonNeo>
+                         : &blurSoA<1, ChannelInstSetLow8<1>, 255, unsigned char, 3, false, Kernel8gonNeo>;
+    if (depth == 16)
+        return mode == 0 ? &blurSoA<1, ChannelInstSetLow16<1>, 32768, unsigned short, 0, false, Kernel8gonNeo>
+                         : &blurSoA<1, ChannelInstSetLow16<1>, 32768, unsigned short, 3, false, Kernel8gonNeo>;
+    return mode == 0 ? &blurSoA<1, ChannelInstSetLow32<1>, 1, float, 0, false, Kernel8gonNeo>
+                     : &blurSoA<1, ChannelInstSetLow32<1>, 1, float, 3, false, Kernel8gonNeo>;
+}
+
+// Host channel k holds file channel order[k]: A R G B (MODE 0) or B G R A (MODE 3).
+const int* hostOrder(int mode) {
+    static const int ae[4] = {3, 0, 1, 2}, premiere[4] = {2, 1, 0, 3};
+    return mode == 0 ? ae : premiere;
+}
+
+double sampleAt(const FileImage& f, std::size_t i) {
+    if (f.depth == 8) return f.data[i];
+    if (f.depth == 16) return reinterpret_cast<const uint16_t*>(f.data.data())[i];
+    return reinterpret_cast<const float*>(f.data.data())[i];
+}
+
+// The frame blurSoA renders from the file's pixels, back in the file's RGBA and range.
+FileImage pipelineFrame(const FileImage& f, int mode, float radius, Edge edge, float gain) {
+    const int cvDepth = f.depth == 8 ? CV_8U : f.depth == 16 ? CV_16U : CV_32F;
+    cv::Mat in(f.height, f.width, CV_MAKETYPE(cvDepth, 4));
+    const int* order = hostOrder(mode);
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+            for (int k = 0; k < 4; ++k) {
+                const double v = sampleAt(f, (static_cast<std::size_t>(y) * f.width + x) * 4 + order[k]);
+                if (f.depth == 8) in.ptr<uint8_t>(y)[4 * x + k] = static_cast<uint8_t>(v);
+                else if (f.depth == 16) in.ptr<uint16_t>(y)[4 * x + k] = static_cast<uint16_t>(std::lround(v * 32768 / 65535));
+                else in.ptr<float>(y)[4 * x + k] = static_cast<float>(v);
+            }
+    const int grow = edge == Edge::EXPAND ? static_cast<int>(std::ceil(radius)) : 0;
+    cv::Mat out(f.height + 2 * grow, f.width + 2 * grow, in.type());
+    static ThreadBufferArray buffers;
+    lowOctagon(f.depth, mode)(in, radius, edge, GainType::EXP, gain, KernelShape::OCTAGON, Procision::LOW, buffers,
+                              out.data, static_cast<int>(out.step), 4, 0);
+    FileImage r(out.cols, out.rows, f.depth);
+    for (int y = 0; y < out.rows; ++y)
+        for (int x = 0; x < out.cols; ++x)
+            for (int k = 0; k < 4; ++k) {
+                const std::size_t i = (static_cast<std::size_t>(y) * out.cols + x) * 4 + order[k];
+                if (f.depth == 8) r.data[i] = out.ptr<uint8_t>(y)[4 * x + k];
+                else if (f.depth == 16)
+                    reinterpret_cast<uint16_t*>(r.data.data())[i] = static_cast<uint16_t>(
+                        std::lround(std::min<double>(out.ptr<uint16_t>(y)[4 * x + k], 32768) * 65535 / 32768));
+                else reinterpret_cast<float*>(r.data.data())[i] = out.ptr<float>(y)[4 * x + k];
+            }
+    return r;
+}
+
+// --- Tests ----------------------------------------------------------------------------------
+
+TEST(Orvane, RendersTheFramesThePipelineRenders) {
+    struct Case {
+        const char* name;
+        int depth;
+        const char* in;
+        const char* out;
+        std::vector<std::string> host;  // host-side options
+        int mode;
+        const char* edge;
+        Edge pipelineEdge;
+    };
+    const Case cases[] = {
+        {"AE 8-bit PNG", 8, "in.png", "out.png", {"--host", "ae"}, 0, "repeat", Edge::REPEAT},
+        {"Premiere 8-bit PNG, plain path", 8, "in.png", "out.png", {"--host", "premiere", "--path", "plain"}, 3,
+         "repeat", Edge::REPEAT},
+        {"AE 16-bit PNG", 16, "in.png", "out.png", {}, 0, "repeat", Edge::REPEAT},
+        {"Premiere 16-bit TIFF", 16, "in.tif", "out.tif", {"--host", "premiere"}, 3, "repeat", Edge::REPEAT},
+        {"AE float TIFF to OpenEXR", 32, "in.tif", "out.exr", {}, 0, "repeat", Edge::REPEAT},
+        {"AE 8-bit PNG, expanding", 8, "in.png", "out.png", {}, 0, "expand", Edge::EXPAND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const FileImage input = sampleImage(41, 29, c.depth, 7u + c.depth);
+        save(dir.file(c.in), input);
+        std::vector<std::string> args = {"render", c.in,      c.out,    "--radius",    "6",     "--shape",
+                                         "regular-octagon",   "--edge", c.edge,        "--gain-type",
+                                         "exp",               "--gain", "3",           "--accuracy", "normal"};
+        args.insert(args.end(), c.host.begin(), c.host.end());
+        const Outcome r = orvane(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const FileImage got = load(dir.file(c.out));
+        const FileImage want = pipelineFrame(input, c.mode, 6.0f, c.pipelineEdge, 3.0f);
+        ASSERT_EQ(got.width, want.width);
+        ASSERT_EQ(got.height, want.height);
+        ASSERT_EQ(got.depth, c.depth);
+        EXPECT_TRUE(got.data == want.data);
+    }
+}
+
+TEST(Orvane, SequenceFramesEqualSingleRenders) {
+    TempDir dir;
+    const std::vector<std::string> names = {"f1.png", "f2.png", "f3.png"};
+    ASSERT_EQ(std::system(("mkdir " + quote(dir.file("seq"))).c_str()), 0);
+    std::vector<std::string> args = {"render"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        save(dir.file(names[i]), sampleImage(37, 23, 8, 100 + static_cast<unsigned>(i)));
+        args.push_back(names[i]);
+    }
+    const std::vector<std::string> settings = {"--radius", "9.5", "--gain-type", "gamma", "--shape", "regular-hexagon"};
+    args.push_back("seq");
+    args.insert(args.end(), settings.begin(), settings.end());
+    args.insert(args.end(), {"--jobs", "2"});
+    const Outcome seq = orvane(dir, args);
+    ASSERT_EQ(seq.status, 0) << seq.err;
+    EXPECT_NE(seq.err.find("3/3 frames"), std::string::npos) << seq.err;
+    for (const std::string& n : names) {
+        SCOPED_TRACE(n);
+        std::vector<std::string> one = {"render", n, "one.png"};
+        one.insert(one.end(), settings.begin(), settings.end());
+        ASSERT_EQ(orvane(dir, one).status, 0);
+        EXPECT_TRUE(load(dir.file("seq/" + n)).data == load(dir.file("one.png")).data);
+    }
+}
+
+TEST(Orvane, BadInputStopsWithOneLineAndWritesNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* named;  // the message names this
+    };
+    const Case cases[] = {
+        {{"render", "in.png", "out.png", "--frobnicate", "3"}, "--frobnicate"},
+        {{"render", "in.png", "out.png", "-r", "3"}, "-r"},
+        {{"render", "in.png", "out.png", "--radius", "10000.5"}, "--radius"},
+        {{"render", "in.png", "out.png", "--radius", "-1"}, "--radius"},
+        {{"render", "in.png", "out.png", "--radius", "6px"}, "--radius"},
+        {{"render", "in.png", "out.png", "--radius", "nan"}, "--radius"},
+        {{"render", "in.png", "out.png", "--gain", "50.01"}, "--gain"},
+        {{"render", "in.png", "out.png", "--gain-type", "Exp"}, "--gain-type"},
+        {{"render", "in.png", "out.png", "--edge", "wrap"}, "--edge"},
+        {{"render", "in.png", "out.png", "--shape", "circle"}, "--shape"},
+        {{"render", "in.png", "out.png", "--accuracy", "low"}, "--accuracy"},
+        {{"render", "in.png", "out.png", "--shape"}, "--shape"},
+        {{"render", "in.png", "out.png", "--host", "resolve"}, "--host"},
+        {{"render", "in.png", "out.png", "--path", "fast"}, "--path"},
+        {{"render", "in.png", "out.png", "--solid=yes"}, "--solid"},
+        {{"render", "in.png", "out.png", "--solid", "--path", "plain"}, "--solid"},
+        {{"render", "in.png", "out.png", "--downsample", "0"}, "--downsample"},
+        {{"render", "in.png", "out.png", "--jobs", "65"}, "--jobs"},
+        {{"render", "in.png", "out.png", "--language", "Japanese"}, "--language"},
+        {{"render", "in.png"}, "render"},
+        {{"frob", "in.png", "out.png"}, "frob"},
+        {{"about", "--radius", "3"}, "--radius"},
+        {{"params", "in.png"}, "params"},
+        {{"render", "missing.png", "out.png"}, "missing.png"},
+        {{"render", "text.png", "out.png"}, "text.png"},
+        {{"render", "cut.png", "out.png"}, "cut.png"},
+        {{"render", "in.png", "out.bmp"}, "out.bmp"},
+        {{"render", "float.tif", "out.png"}, "out.png"},
+        {{"render", "in.png", "out.exr"}, "out.exr"},
+        {{"render", "in.png", "in.png"}, "in.png"},
+        {{"render", "in.png", "."}, "./in.png"},  // the same file under another name
+        {{"render", "in.png", "float.tif", "out.png"}, "out.png"},
+        // A frame whose pixels turn out broken stops the sequence before the next frame starts.
+        {{"render", "cut.png", "in.png", "outdir", "--jobs", "1"}, "cut.png"},
+        {{"render", "in.png", "nodir/out.png"}, "nodir/out.png"},
+    };
+    TempDir dir;
+    save(dir.file("in.png"), sampleImage(16, 12, 8, 1));
+    save(dir.file("float.tif"), sampleImage(16, 12, 32, 2));
+    std::ofstream(dir.file("text.png")) << "not an image\n";
+    {
+        save(dir.file("full.png"), sampleImage(64, 64, 8, 3));
+        const std::string bytes = slurp(dir.file("full.png"));
+        std::ofstream(dir.file("cut.png"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+        std::remove(dir.file("full.png").c_str());
+    }
+    ASSERT_EQ(std::system(("mkdir " + quote(dir.file("outdir"))).c_str()), 0);
+    const std::string before = slurp(dir.file("in.png"));
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        const Outcome r = orvane(dir, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("orvane: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        for (const char* out : {"out.png", "out.bmp", "out.exr", "outdir/in.png", "outdir/cut.png"})
+            EXPECT_FALSE(dir.has(out)) << out << " was written";
+    }
+    EXPECT_EQ(slurp(dir.file("in.png")), before);
+    EXPECT_EQ(std::system(("test $(ls -A " + quote(dir.path) + " | wc -l) -eq 5").c_str()), 0) << "stray files";
+}
+
+TEST(Orvane, ParamsAndAboutShowWhatTheEffectDeclared) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {{"params"},
+         {"1 Radius: slider", "valid 0 to 10000, slider 0 to 250, default 0, precision 1", "2 Gain Type: popup",
+          "Exp|Gamma|Glow(Shine Only)|Glow", "default 2.5", "Auto|Expand|Repeat|Mirror|Tile|None",
+          "Regular Hexagon|Regular Octagon| 12-gon| 16-gon", "6 Accuracy: popup", "Normal|High|Legacy(deprecated)"}},
+        {{"params", "--language", "ja_JP"},
+         {"1 半径: slider", "2 Gain 方法: popup", "指数ブラー|ガンマブラー|グロー(発光のみ)|グロー", "エッジピクセル",
+          "自動|広げる|繰り返す|ミラー|タイル|追加処理なし", "正6角形|正8角形|12角形|16角形", "精度",
+          "通常|高|レガシー(非推奨)"}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        const Outcome r = orvane(dir, c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const std::string& s : c.shown) EXPECT_NE(r.out.find(s), std::string::npos) << s << " in\n" << r.out;
+    }
+    const Outcome about = orvane(dir, {"about"});
+    EXPECT_EQ(about.status, 0) << about.err;
+    EXPECT_GT(about.out.size(), 1u);
+    EXPECT_EQ(about.out.find('\r'), std::string::npos);
+}
+
+}  // namespace

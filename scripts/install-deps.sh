@@ -21,6 +21,8 @@ packages=(
   libspng-dev
   libtiff-dev
   libopenexr-dev
+  # the instruction-set level check under emulated processors
+  qemu-user
 )
 
 missing=()

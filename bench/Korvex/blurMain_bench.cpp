@@ -181,6 +181,8 @@ void planeBlur(benchmark::State& st, int radius) {
     cv::Mat plane(2160 + 2 * radius, 3840 + 2 * radius, CV_32F);
     cv::randu(plane, 0.0, 65535.0);
     ScratchVector scratch;
+    // Grows the scratch once, untimed: the first call pays for its page faults.
+    myBlurFastTemplate4<BlurInstFIL<1>, Kernel8gonNeo, 3>(plane, (float)radius, scratch, false, 1.0);
     for (auto _ : st) {
         const cv::Mat r = myBlurFastTemplate4<BlurInstFIL<1>, Kernel8gonNeo, 3>(plane, (float)radius, scratch, false, 1.0);
         benchmark::DoNotOptimize(r.data);

@@ -12,8 +12,11 @@ set(ORVANE_ISA_FLAGS_v2 -march=x86-64-v2)
 set(ORVANE_ISA_FLAGS_v3 -march=x86-64-v3)
 set(ORVANE_ISA_FLAGS_v4 -march=x86-64-v4)
 
+# -fno-gnu-unique: function-local statics of inline code stay ordinary weak symbols, which the
+# level's object can make local (a "unique" symbol would be shared with the other levels). GCC's
+# flag: Clang emits no unique symbols and does not know it.
 function(orvane_isa_level target level)
-  target_compile_options(${target} PRIVATE ${ORVANE_ISA_FLAGS_${level}})
+  target_compile_options(${target} PRIVATE ${ORVANE_ISA_FLAGS_${level}} $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   target_compile_definitions(${target} PRIVATE KVX_ISA=${level})
 endfunction()
 

@@ -19,6 +19,7 @@
 #include "Korvex/blurMain.h"
 #include "Korvex/myBlurFastTemplateV4.h"
 #include "imgprim/ImagePrimitives.h"
+#include "bench/Korvex/OpenCVFrameReference.h"
 #include "tests/Korvex/reference/FrameReference.h"
 
 namespace {
@@ -33,13 +34,7 @@ ThreadBufferArray& buffers() {
 
 int allThreads() { return std::max(4, omp_get_num_procs()); }
 
-cv::Mat randomFrame(int depth, int rows, int cols) {
-    cv::Mat m(rows, cols, CV_MAKETYPE(depth, 4));
-    cv::RNG rng(12345);
-    if (depth == CV_32F) rng.fill(m, cv::RNG::UNIFORM, 0.0, 1.0);
-    else rng.fill(m, cv::RNG::UNIFORM, 0, depth == CV_8U ? 256 : 32769);
-    return m;
-}
+using benchref::randomFrame;
 
 struct Size {
     int cols, rows;
@@ -80,30 +75,8 @@ void addSet(const char* setName, int depth, int maxRadius = 200) {
             }
 }
 
-// The same blur the plain way: float planes premultiplied by alpha, one filter2D with the
-// normalised octagon over the four channels (replicated border), division, rounding to 8 bits.
 void opencvReference(benchmark::State& st, Size sz, int radius) {
-    const cv::Mat in = randomFrame(CV_8U, sz.rows, sz.cols);
-    cv::Mat kernel(2 * radius + 1, 2 * radius + 1, CV_32F, cv::Scalar(0));
-    for (int y = -radius; y <= radius; ++y) {
-        const int w = kvxref::polygonHalfWidth(kvxref::Polygon::Octagon, radius, y);
-        for (int x = -w; x <= w; ++x) kernel.at<float>(y + radius, x + radius) = 1;
-    }
-    kernel /= cv::sum(kernel)[0];
-    cv::Mat f, blurred, out;
-    for (auto _ : st) {
-        in.convertTo(f, CV_32F);
-        std::vector<cv::Mat> ch;
-        cv::split(f, ch);
-        for (int c = 1; c < 4; ++c) ch[c] = ch[c].mul(ch[0], 1.0 / 255);
-        cv::merge(ch, f);
-        cv::filter2D(f, blurred, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-        cv::split(blurred, ch);
-        for (int c = 1; c < 4; ++c) cv::divide(ch[c], ch[0], ch[c], 255.0);
-        cv::merge(ch, blurred);
-        blurred.convertTo(out, CV_8U);
-        benchmark::DoNotOptimize(out.data);
-    }
+    benchref::opencvFrameReference(st, sz.rows, sz.cols, radius);
 }
 
 // The banded phases of an 8-bit middle-level frame, run by a team of `threads` the way the

@@ -5,7 +5,6 @@
 // the kernel's lattice-point count at that radius.
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <map>
@@ -14,16 +13,23 @@
 
 #include "Korvex/BitLength.h"
 #include "Korvex/ChannelInstSet.h"
+#include "Korvex/IsaNamespace.h"
 #include "Korvex/KvAssert.h"
 #include "Korvex/PolygonKernels.h"
+#include "Korvex/SizeRules.h"
 
+
+KVX_ISA_BEGIN
 
 struct BitBudgets {
     int CDataBits;
     int ADataBits;
 };
 
+KVX_ISA_END
+
 namespace kvx {
+KVX_ISA_BEGIN
 
 // Bit lengths the candidates are lowered by.
 struct BudgetLengths {
@@ -69,7 +75,10 @@ inline int minOf(const std::array<int, 5>& v) {
     return m;
 }
 
+KVX_ISA_END
 }  // namespace kvx
+
+KVX_ISA_BEGIN
 
 // The budgets for dry-run radius n and the kernel's lattice count at n. An integer alpha plane
 // whose budget falls below its sample's bits cannot be blurred exactly: say why and stop.
@@ -98,7 +107,7 @@ BitBudgets bitBudgetsFromCount(int n, double latticeCount) {
 // at the rounded-up radius, but at least 4.
 template <class ChannelInstSet, class Kernel>
 BitBudgets computeBitBudgets(float radius) {
-    const int n = std::max(4, static_cast<int>(static_cast<double>(std::ceil(radius)) + 0.5));
+    const int n = std::max(4, kvx::frameIntRadius(radius));
     double latticeCount;
     {
         std::map<std::pair<int, int>, long long> m;
@@ -106,3 +115,5 @@ BitBudgets computeBitBudgets(float radius) {
     }
     return bitBudgetsFromCount<ChannelInstSet, std::is_same<Kernel, Kernel6gonNeo>::value>(n, latticeCount);
 }
+
+KVX_ISA_END

@@ -3,7 +3,10 @@
 // 0 for 0. The budgets and the blur's column shift both size their sums with it.
 #include <cstdint>
 
+#include "Korvex/IsaNamespace.h"
+
 namespace kvx {
+KVX_ISA_BEGIN
 
 inline int bitLength(uint64_t x) {
     x |= x >> 1;
@@ -15,4 +18,5 @@ inline int bitLength(uint64_t x) {
     return __builtin_popcountll(x);
 }
 
+KVX_ISA_END
 }  // namespace kvx

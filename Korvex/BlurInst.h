@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Korvex/HalfFloat.h"
+#include "Korvex/IsaNamespace.h"
 
 #define KVX_BLUR_INST(NAME, SREAL, WEIGHT, LINE, COLUMN, OUT) \
     template <int simdWidth>                                  \
@@ -15,6 +16,8 @@
         using Out = OUT;                                      \
     };
 
+KVX_ISA_BEGIN
+
 KVX_BLUR_INST(BlurInstCFF, unsigned char, float, float, float, float)
 KVX_BLUR_INST(BlurInstCIL, unsigned char, short, int32_t, int64_t, float)
 KVX_BLUR_INST(BlurInstDDD, double, double, double, double, double)
@@ -25,5 +28,7 @@ KVX_BLUR_INST(BlurInstFLL, float, float, int64_t, int64_t, float)
 KVX_BLUR_INST(BlurInstHLL, HalfFloat::float16, float, int64_t, int64_t, float)
 KVX_BLUR_INST(BlurInstSFI, unsigned short, float, float, int32_t, float)
 KVX_BLUR_INST(BlurInstSLL, unsigned short, float, int64_t, int64_t, float)
+
+KVX_ISA_END
 
 #undef KVX_BLUR_INST

@@ -11,8 +11,10 @@
 #include "Korvex/BitLength.h"
 #include "Korvex/BlurInst.h"
 #include "Korvex/HalfFloat.h"
+#include "Korvex/IsaNamespace.h"
 
 namespace kvx {
+KVX_ISA_BEGIN
 
 inline int32_t wrapAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -83,16 +85,22 @@ struct BlurOps<BlurInstFLL<W>> : Int64ColumnOps<BlurInstFLL<W>, 65535, 1> {
     static constexpr bool hasNarrow = true;
     static int64_t prod(float s, float w) { return static_cast<int64_t>(s * w); }
     static int64_t prodNarrow(float s, float w) { return static_cast<int64_t>(static_cast<int32_t>(s * w)); }
+    // The largest magnitude is taken of the bit patterns: those of non-negative floats order like
+    // the values, NaN's lie above infinity's, so one compare rejects both, and an integer maximum
+    // vectorises with every compiler (a float one only under fast-math rules).
     static bool rowNarrowSafe(const float* row, int n, int fracBits) {
-        float m = 0.0f;
-        int bad = 0;
-#pragma omp simd reduction(max : m) reduction(| : bad)
+        int32_t m = 0;
+#pragma omp simd reduction(max : m)
         for (int x = 0; x < n; ++x) {
-            const float a = std::fabs(row[x]);
-            m = a > m ? a : m;
-            bad |= a != a;
+            int32_t b;
+            std::memcpy(&b, &row[x], 4);
+            b &= 0x7fffffff;
+            m = b > m ? b : m;
         }
-        return !bad && m < std::ldexp(1.0f, 31 - fracBits);
+        const float limit = std::ldexp(1.0f, 31 - fracBits);
+        int32_t limitBits;
+        std::memcpy(&limitBits, &limit, 4);
+        return m < limitBits;
     }
 };
 // Half samples: the weights carry a factor 32 so that small half values still leave whole
@@ -196,4 +204,5 @@ inline OutputScale<Ops> makeOutputScale(double gain, double total, int k) {
     return os;
 }
 
+KVX_ISA_END
 }  // namespace kvx

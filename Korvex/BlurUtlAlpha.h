@@ -10,9 +10,16 @@
 
 #include "Korvex/BlurEnums.h"
 #include "Korvex/BlurUtlGain.h"
+#include "Korvex/CurveMath.h"
+#include "Korvex/IsaNamespace.h"
 #include "Korvex/SimdTypes.h"
 
 namespace kvx {
+KVX_ISA_BEGIN
+
+// The curves run over rows and blocks of this many samples, through the row forms of our curve
+// math, which vectorise.
+constexpr int kCurveBlock = 64;
 
 // Integer pixels: all arithmetic in single precision. Where the blurred alpha is 0 the
 // non-solid forms give NaN colours; the back conversion decides what they become.
@@ -22,16 +29,28 @@ void divAlphaIntRow(float* const c[3], float* a, const PIX* const sc[3], const P
     constexpr float S = static_cast<float>(MAX_VAL);
     constexpr float inv = is16 ? inv32768f : inv255f;
     auto top = [](float v) { return is16 ? (v > 32768.0f ? 32768.0f : v) : v; };  // NaN passes
-    const float ginv = 1.0f / gain;
-    const float sg = S / gain;
-    auto inverse = [&](float u) {
-        if constexpr (gainType == GainType::GAMMA)
-            return top(std::pow(u, ginv) * S);
-        else if constexpr (gainType == GainType::EXP)
-            return top(std::log(u + 1.0f) * sg);
-        else
-            return top(u);
-    };
+    if constexpr (gainType == GainType::GAMMA || gainType == GainType::EXP) {
+        // u (plus 1 for the logarithm) into the colour rows, the curve over each row in place,
+        // then the scale: the same roundings as pixel by pixel.
+        constexpr bool gamma = gainType == GainType::GAMMA;
+        for (int x = 0; x < width; ++x) {
+            const float r = outputSolid ? 1.0f : 1.0f / a[x];
+            if constexpr (outputSolid) a[x] = S;
+            for (int p = 0; p < 3; ++p) {
+                const float u = outputSolid ? c[p][x] : c[p][x] * r;
+                c[p][x] = gamma ? u : u + 1.0f;
+            }
+        }
+        const float scale = gamma ? S : S / gain;
+        for (int p = 0; p < 3; ++p) {
+            if constexpr (gamma)
+                cm::powRow(c[p], c[p], 1.0f / gain, width);
+            else
+                cm::logRow(c[p], c[p], width);
+            for (int x = 0; x < width; ++x) c[p][x] = top(c[p][x] * scale);
+        }
+        return;
+    }
     for (int x = 0; x < width; ++x) {
         if constexpr (gainType == GainType::GLOW) {
             if constexpr (outputSolid) {
@@ -50,11 +69,10 @@ void divAlphaIntRow(float* const c[3], float* a, const PIX* const sc[3], const P
             const float q = outputSolid ? S : S / a[x];
             if constexpr (outputSolid) a[x] = S;
             for (int p = 0; p < 3; ++p) c[p][x] = top(c[p][x] * q);
-        } else if constexpr (gainType == GainType::NONE || gainType == GainType::GAMMA ||
-                             gainType == GainType::EXP) {
+        } else if constexpr (gainType == GainType::NONE) {
             const float r = 1.0f / a[x];
             if constexpr (outputSolid) a[x] = S;
-            for (int p = 0; p < 3; ++p) c[p][x] = inverse(outputSolid ? c[p][x] : c[p][x] * r);
+            for (int p = 0; p < 3; ++p) c[p][x] = top(outputSolid ? c[p][x] : c[p][x] * r);
         } else if constexpr (outputSolid) {
             a[x] = S;
         }
@@ -62,7 +80,8 @@ void divAlphaIntRow(float* const c[3], float* a, const PIX* const sc[3], const P
 }
 
 // Inverse of the forward exponential curve: log(1 + u) / g up to e^g - 1, the root of its
-// quadratic continuation above.
+// quadratic continuation above. Double planes take the C library's logarithm; float planes take
+// ours, over a block (both branches computed, one kept).
 template <class R>
 struct ExpInverse {
     R T, L, M, ginv;
@@ -75,6 +94,16 @@ struct ExpInverse {
         ginv = static_cast<R>(1.0f / gain);
     }
     R operator()(R u) const { return u <= T ? std::log(R(1) + u) * ginv : std::sqrt((u - M) * L); }
+    void block(float* v, const float* u, int n) const {
+        static_assert(std::is_same_v<R, float>, "float planes");
+        for (int j = 0; j < n; ++j) v[j] = 1.0f + u[j];
+        cm::logRow(v, v, n);
+        for (int j = 0; j < n; ++j) {
+            const float lg = v[j] * ginv;
+            const float sq = std::sqrt((u[j] - M) * L);
+            v[j] = u[j] <= T ? lg : sq;
+        }
+    }
 };
 
 // Float pixels, colour planes of R (float or double). A NaN or transparent alpha (at or below
@@ -84,6 +113,31 @@ void divAlphaFloatRow(R* const c[3], float* a, const float* const sc[3], const f
     static const R EPS = static_cast<R>(3.814697265625e-06);  // 2^-18
     const R ginv = static_cast<R>(1.0f / gain);
     const ExpInverse<R> expInv(gain);
+    if constexpr (std::is_same_v<R, float> && (gainType == GainType::GAMMA || gainType == GainType::EXP)) {
+        // Block by block: u of the opaque pixels through the curve, results kept where opaque.
+        for (int x0 = 0; x0 < width; x0 += kCurveBlock) {
+            const int n = width - x0 < kCurveBlock ? width - x0 : kCurveBlock;
+            bool opaque[kCurveBlock];
+            float r[kCurveBlock];
+            for (int j = 0; j < n; ++j) {
+                const float ax = a[x0 + j];
+                opaque[j] = ax > EPS;  // false for NaN
+                r[j] = outputSolid ? 1.0f : 1.0f / ax;
+            }
+            for (int p = 0; p < 3; ++p) {
+                float* row = c[p] + x0;
+                float u[kCurveBlock], v[kCurveBlock];
+                for (int j = 0; j < n; ++j) u[j] = opaque[j] ? (outputSolid ? row[j] : row[j] * r[j]) : 0.0f;
+                if constexpr (gainType == GainType::GAMMA)
+                    cm::powRow(v, u, ginv, n);
+                else
+                    expInv.block(v, u, n);
+                for (int j = 0; j < n; ++j)
+                    if (opaque[j]) row[j] = v[j];
+            }
+        }
+        return;
+    }
     for (int x = 0; x < width; ++x) {
         const R ax = static_cast<R>(a[x]);
         const bool opaque = ax > EPS;  // false for NaN
@@ -109,6 +163,7 @@ void divAlphaFloatRow(R* const c[3], float* a, const float* const sc[3], const f
                 }
             }
         } else if (opaque) {
+            // Double planes (the float ones took the block path above).
             const R r = outputSolid ? R(1) : R(1) / ax;
             for (int p = 0; p < 3; ++p) {
                 const R u = outputSolid ? c[p][x] : c[p][x] * r;
@@ -121,7 +176,10 @@ void divAlphaFloatRow(R* const c[3], float* a, const float* const sc[3], const f
     }
 }
 
+KVX_ISA_END
 }  // namespace kvx
+
+KVX_ISA_BEGIN
 
 // Rows [y0, y1), columns [x0, x0 + width) of the blurred planes, in place. The glow types find
 // the blurred planes `border` further in and read the unblurred source planes (of PIX) at
@@ -173,3 +231,5 @@ void divAlpha(cv::Mat* blurCol, cv::Mat& blurAlpha, float gain, int y0, int y1, 
     KVX_DIVALPHA_KIND(EXT, NoSIMD<double>, float, 1)
 
 KVX_DIVALPHA_ALL(extern)
+
+KVX_ISA_END

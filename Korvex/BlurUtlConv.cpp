@@ -1,5 +1,8 @@
 // Split, merge and table lookups, and the instantiation unit of the band-wise conversions.
 #include "Korvex/BlurUtlConv.h"
+#include "Korvex/IsaNamespace.h"
+
+KVX_ISA_BEGIN
 
 namespace {
 
@@ -86,3 +89,5 @@ template void deconv<float, float, unsigned short, 0>(const cv::Mat*, int, unsig
 template void deconv<float, float, unsigned short, 3>(const cv::Mat*, int, unsigned short**, int, int, int, int);
 template void deconv<double, float, float, 0>(const cv::Mat*, int, float**, int, int, int, int);
 template void deconv<double, float, float, 3>(const cv::Mat*, int, float**, int, int, int, int);
+
+KVX_ISA_END

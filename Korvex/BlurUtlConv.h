@@ -12,11 +12,14 @@
 
 #include "Korvex/FracRound.h"
 #include "Korvex/HalfFloat.h"
+#include "Korvex/IsaNamespace.h"
+#include "Korvex/SampleBounds.h"
 #include "Korvex/SimdTypes.h"
 #include "imgprim/ImagePrimitives.h"
 #include "imgprim/RowAddress.h"
 
 namespace kvx {
+KVX_ISA_BEGIN
 namespace conv {
 
 using imgprim::rowAt;
@@ -28,7 +31,10 @@ inline const T* matAt(const cv::Mat& m, int y, int x) {
 }
 
 }  // namespace conv
+KVX_ISA_END
 }  // namespace kvx
+
+KVX_ISA_BEGIN
 
 // Four-channel rows [y0, y1) of `in` (all its columns) into the same rows of four planes.
 void splitIPP(const cv::Mat& in, unsigned short** planePtrs, int planeStep, int y0, int y1);
@@ -94,16 +100,18 @@ void convIPP(float** src, int srcStep, typename V::Real** dst, int dstStep, int 
         if constexpr (std::is_same_v<Real, float>) return kvx::roundConstF(bits);
         else return kvx::roundConstD(bits);
     }();
+    const Real bound = static_cast<Real>(kvx::colourBound(1.0f));
     for (int k = 0; k < 3; ++k) {
         for (int y = y0; y < y1; ++y) {
             float* s = kvx::conv::rowAt(src[k], srcStep, y);
             if constexpr (std::is_same_v<Real, float>) {
                 (void)dst;
                 (void)dstStep;
-                for (int x = 0; x < width; ++x) s[x] = kvx::roundWith(s[x], P);
+                for (int x = 0; x < width; ++x) s[x] = kvx::roundWith(kvx::boundSample(s[x], bound), P);
             } else {
                 Real* d = kvx::conv::rowAt(dst[k], dstStep, y);
-                for (int x = 0; x < width; ++x) d[x] = kvx::roundWith(static_cast<Real>(s[x]), P);
+                for (int x = 0; x < width; ++x)
+                    d[x] = kvx::roundWith(kvx::boundSample(static_cast<Real>(s[x]), bound), P);
             }
         }
     }
@@ -116,7 +124,7 @@ void convChFloatMask(const float* src, int srcStep, float* dst, int dstStep, int
     for (int y = y0; y < y1; ++y) {
         const float* s = kvx::conv::rowAt(src, srcStep, y);
         float* d = kvx::conv::rowAt(dst, dstStep, y);
-        for (int x = 0; x < width; ++x) d[x] = kvx::roundWith(s[x], P);
+        for (int x = 0; x < width; ++x) d[x] = kvx::roundWith(kvx::boundSample(s[x], kvx::kAlphaBound), P);
     }
 }
 
@@ -179,3 +187,5 @@ extern template void deconv<float, float, unsigned short, 3>(const cv::Mat*, int
                                                              int);
 extern template void deconv<double, float, float, 0>(const cv::Mat*, int, float**, int, int, int, int);
 extern template void deconv<double, float, float, 3>(const cv::Mat*, int, float**, int, int, int, int);
+
+KVX_ISA_END

@@ -2,7 +2,10 @@
 // on the image-primitive row operations.
 #include "Korvex/BlurUtlGain.h"
 
+#include "Korvex/IsaNamespace.h"
 #include "imgprim/ImagePrimitives.h"
+
+KVX_ISA_BEGIN
 
 KVX_MAKELUT_ALL()
 KVX_MULALPHA_ALL()
@@ -10,17 +13,25 @@ KVX_GAINCOLEXP_ALL()
 
 namespace {
 
+template <class R>
+void boundRow(R* row, int width) {
+    const R bound = static_cast<R>(kvx::colourBound(1.0f));
+    for (int x = 0; x < width; ++x) row[x] = kvx::boundSample(row[x], bound);
+}
+
 // Squares where the gain is 2 (exact and cheaper), raises to the power otherwise, then rounds
 // to `bits` fraction bits with one add and one subtract of P per element.
 template <class R>
 void powRow(R* row, R gain, int bits, int width) {
     constexpr bool dbl = std::is_same_v<R, double>;
     const bool square = std::fabs(gain - R(2)) < static_cast<R>(gainEps);
+    for (int x = 0; x < width; ++x) row[x] = kvx::powerCurveBase(row[x]);
     if constexpr (dbl) {
         if (square)
             ippsSqr_64f_I(row, width);
         else
             ippsPowx_64f_A26(row, gain, row, width);
+        boundRow(row, width);
         const double P = kvx::roundConstD(bits);
         ippsAddC_64f_I(P, row, width);
         ippsSubC_64f_I(P, row, width);
@@ -29,6 +40,7 @@ void powRow(R* row, R gain, int bits, int width) {
             ippsSqr_32f_I(row, width);
         else
             ippsPowx_32f_A21(row, gain, row, width);
+        boundRow(row, width);
         const float P = kvx::roundConstF(bits);
         ippsAddC_32f_I(P, row, width);
         ippsSubC_32f_I(P, row, width);
@@ -52,3 +64,5 @@ void convIPP_gainColGamma(float** src, int srcStep, double** dst, int dstStep, d
         }
     }
 }
+
+KVX_ISA_END

@@ -15,9 +15,12 @@
 #include "Korvex/ChannelInstSet.h"
 #include "Korvex/FracRound.h"
 #include "Korvex/HalfFloat.h"
+#include "Korvex/IsaNamespace.h"
+#include "Korvex/SampleBounds.h"
 #include "Korvex/SimdTypes.h"
 
 namespace kvx {
+KVX_ISA_BEGIN
 
 constexpr float inv255f = static_cast<float>(1.0 / 255.0);  // 0.003921568859
 constexpr float inv32768f = 3.0517578125e-05f;              // 2^-15
@@ -38,7 +41,10 @@ inline R expCurve(R c, R g, R K, R C) {
     return std::exp(g * c) - R(1);
 }
 
+KVX_ISA_END
 }  // namespace kvx
+
+KVX_ISA_BEGIN
 
 // Fills the gain table of one frame (256 entries for 8-bit input, 65536 for 16-bit) and returns
 // the factor that undoes the table's scale on the blurred colour planes; 1.0 for no gain, in
@@ -92,7 +98,10 @@ double makeLUT(T* table, int inputMax, GainType gainType, double gain, int lutBi
     return 1.0 / s;
 }
 
+KVX_ISA_END
+
 namespace kvx {
+KVX_ISA_BEGIN
 
 // Colour and alpha rows of the integer pixel forms of convMulAlpha.
 template <class ColT, class PIX, bool roundOutput, GainType gainType, class LutT>
@@ -126,6 +135,7 @@ double mulAlphaIntRows(PIX* const* srcCol, const PIX* srcAlpha, int srcStep, Col
         k = fracBitsForRange(colBits, curve ? 255.0f * static_cast<float>(lut[255]) : 255.0f);
     }
     const float P = roundConstF(k);
+    if (width <= 0) return factor;  // empty rows: their planes may have no storage at all
 
     for (int y = y0; y < y1; ++y) {
         const PIX* a = conv::rowAt(srcAlpha, srcStep, y);
@@ -167,6 +177,7 @@ void mulAlphaFloatRows(float* const* srcCol, const float* srcAlpha, int srcStep,
         P = roundConstD(k);
     else
         P = roundConstF(k);
+    const ColT bound = static_cast<ColT>(colourBound(M));
     const ColT g = static_cast<ColT>(gain);
     const float E = std::exp(gain);
     const float Kf = E * (0.5f * gain);
@@ -176,17 +187,17 @@ void mulAlphaFloatRows(float* const* srcCol, const float* srcAlpha, int srcStep,
     for (int y = y0; y < y1; ++y) {
         const float* a = conv::rowAt(srcAlpha, srcStep, y);
         float* da = conv::rowAt(dstAlpha, dstStep, y);
-        for (int x = 0; x < width; ++x) da[x] = roundWith(a[x], Pa);
+        for (int x = 0; x < width; ++x) da[x] = roundWith(boundSample(a[x], kAlphaBound), Pa);
         for (int p = 0; p < 3; ++p) {
             const float* c = conv::rowAt(static_cast<const float*>(srcCol[p]), srcStep, y);
             ColT* d = conv::rowAt(dstCol[p], dstStep, y);
             for (int x = 0; x < width; ++x) {
                 ColT v = static_cast<ColT>(c[x]);
                 if constexpr (gainType == GainType::GAMMA)
-                    v = std::pow(v, g);
+                    v = std::pow(powerCurveBase(v), g);
                 else if constexpr (gainType == GainType::EXP)
                     v = expCurve(v, g, K, C);
-                ColT r = v * static_cast<ColT>(a[x]);
+                ColT r = boundSample(v * static_cast<ColT>(boundSample(a[x], kAlphaBound)), bound);
                 if constexpr (roundOutput) r = roundWith(r, P);
                 d[x] = r;
             }
@@ -194,7 +205,10 @@ void mulAlphaFloatRows(float* const* srcCol, const float* srcAlpha, int srcStep,
     }
 }
 
+KVX_ISA_END
 }  // namespace kvx
+
+KVX_ISA_BEGIN
 
 // Turns rows [y0, y1) of the split planes into working planes: colours become curve(colour) x
 // alpha in the colour storage type, alpha is copied (integer pixels) or rounded to alphaBits
@@ -233,15 +247,17 @@ void convIPP_gainColExp(float** src, int srcStep, typename V::Real** dst, int ds
         P = kvx::roundConstF(k);
     const R K = R(0.5) * E * gain;
     const R C = (E - R(1)) - K;
+    const R bound = static_cast<R>(kvx::colourBound(M));
     for (int p = 0; p < 3; ++p) {
         for (int y = y0; y < y1; ++y) {
             R* d = kvx::conv::rowAt(dst[p], dstStep, y);
             if constexpr (std::is_same_v<R, double>) {
                 const float* s = kvx::conv::rowAt(static_cast<const float*>(src[p]), srcStep, y);
                 for (int x = 0; x < width; ++x)
-                    d[x] = kvx::roundWith(kvx::expCurve(static_cast<R>(s[x]), gain, K, C), P);
+                    d[x] = kvx::roundWith(kvx::boundSample(kvx::expCurve(static_cast<R>(s[x]), gain, K, C), bound), P);
             } else {
-                for (int x = 0; x < width; ++x) d[x] = kvx::roundWith(kvx::expCurve(d[x], gain, K, C), P);
+                for (int x = 0; x < width; ++x)
+                    d[x] = kvx::roundWith(kvx::boundSample(kvx::expCurve(d[x], gain, K, C), bound), P);
             }
         }
     }
@@ -298,3 +314,5 @@ void convIPP_gainColGamma(float** src, int srcStep, double** dst, int dstStep, d
 KVX_MAKELUT_ALL(extern)
 KVX_MULALPHA_ALL(extern)
 KVX_GAINCOLEXP_ALL(extern)
+
+KVX_ISA_END

@@ -1,5 +1,8 @@
 // Stretch table growth and the instantiation unit of the hexagon squeeze and stretch.
 #include "Korvex/BlurUtlHexagon.h"
+#include "Korvex/IsaNamespace.h"
+
+KVX_ISA_BEGIN
 
 void enlarge_2sqrt3_init(RegularCorrectionTable& v, int n) {
     if (n <= 0 || v.size() >= static_cast<std::size_t>(n)) return;
@@ -19,3 +22,5 @@ template void shrink_sqrt3_2__near<NoSIMD<unsigned short>, unsigned short>(unsig
 template void shrink_sqrt3_2__near<AVX_HalfDummy, HalfFloat::float16>(HalfFloat::float16*, int, int, int);
 template void enlarge_2sqrt3<NoSIMD<float>, float>(float*, int, RegularCorrectionTable&, int, int, int);
 template void enlarge_2sqrt3<NoSIMD<double>, double>(double*, int, RegularCorrectionTable&, int, int, int);
+
+KVX_ISA_END

@@ -14,16 +14,22 @@
 
 #include "Korvex/FracRound.h"
 #include "Korvex/HalfFloat.h"
+#include "Korvex/IsaNamespace.h"
 #include "Korvex/KvAssert.h"
 #include "Korvex/SimdTypes.h"
 #include "imgprim/RowAddress.h"
+
+KVX_ISA_BEGIN
 
 // Entry k: (the part, in output-row units, of source row `second` left from the start of
 // stretched row k; that source row, both counted from the centre line). first >= 1 means the
 // output row lies wholly inside one source row.
 using RegularCorrectionTable = std::vector<std::pair<double, int>>;
 
+KVX_ISA_END
+
 namespace kvx {
+KVX_ISA_BEGIN
 namespace hex {
 
 using imgprim::rowAt;
@@ -39,7 +45,10 @@ inline float quantise256(double w) {
 }
 
 }  // namespace hex
+KVX_ISA_END
 }  // namespace kvx
+
+KVX_ISA_BEGIN
 
 // Squeeze with weights; the results keep `bits` fraction bits. Output row i reads only source
 // rows >= i, so the top-down walk in place is safe; rows past the content are zeroed.
@@ -161,3 +170,5 @@ extern template void shrink_sqrt3_2__near<NoSIMD<unsigned short>, unsigned short
 extern template void shrink_sqrt3_2__near<AVX_HalfDummy, HalfFloat::float16>(HalfFloat::float16*, int, int, int);
 extern template void enlarge_2sqrt3<NoSIMD<float>, float>(float*, int, RegularCorrectionTable&, int, int, int);
 extern template void enlarge_2sqrt3<NoSIMD<double>, double>(double*, int, RegularCorrectionTable&, int, int, int);
+
+KVX_ISA_END

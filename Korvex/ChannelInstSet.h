@@ -3,7 +3,10 @@
 // planes are stored, which blur variant blurs each, and how finely the radius is resolved.
 #include "Korvex/BlurInst.h"
 #include "Korvex/HalfFloat.h"
+#include "Korvex/IsaNamespace.h"
 #include "Korvex/SimdTypes.h"
+
+KVX_ISA_BEGIN
 
 template <class StorageV, class BlurI>
 struct ChannelSide {
@@ -56,5 +59,7 @@ KVX_CHANNEL_SET(ChannelInstSetMid32, float, 1, NoSIMD<float>, BlurInstFDD, NoSIM
                 false, float, float, float)
 KVX_CHANNEL_SET(ChannelInstSetHig32, float, 1, NoSIMD<double>, BlurInstDDD, NoSIMD<float>, BlurInstFDD, 5, 8, true,
                 false, double, double, double)
+
+KVX_ISA_END
 
 #undef KVX_CHANNEL_SET

@@ -17,13 +17,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Korvex/IsaNamespace.h"
+
 #if defined(__GNUC__)
 #define KVX_CM_INLINE inline __attribute__((always_inline))
 #else
 #define KVX_CM_INLINE inline
 #endif
 
-namespace kvx::cm {
+namespace kvx {
+KVX_ISA_BEGIN
+namespace cm {
 namespace detail {
 
 KVX_CM_INLINE uint32_t bitsOf(float x) {
@@ -216,4 +220,6 @@ KVX_CM_INLINE void powRow(float* dst, const float* src, float y, int n) {
 KVX_CM_INLINE void logRow(float* dst, const float* src, int n) { detail::eachInBlocks(dst, src, n, detail::LogOp{}); }
 KVX_CM_INLINE void expRow(float* dst, const float* src, int n) { detail::eachInBlocks(dst, src, n, detail::ExpOp{}); }
 
-}  // namespace kvx::cm
+}  // namespace cm
+KVX_ISA_END
+}  // namespace kvx

@@ -4,6 +4,9 @@
 #include <type_traits>
 
 #include "Korvex/HalfFloat.h"
+#include "Korvex/IsaNamespace.h"
+
+KVX_ISA_BEGIN
 
 template <class T>
 constexpr int getDepthFromType() {
@@ -18,3 +21,5 @@ constexpr int getDepthFromType() {
         return CV_64F;
     }
 }
+
+KVX_ISA_END

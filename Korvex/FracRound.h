@@ -6,7 +6,10 @@
 #include <cstring>
 #include <algorithm>
 
+#include "Korvex/IsaNamespace.h"
+
 namespace kvx {
+KVX_ISA_BEGIN
 
 // 2^(23-k) as the float whose exponent field is 150 - k (mantissa zero).
 inline float roundConstF(int k) {
@@ -48,4 +51,5 @@ inline int fracBitsForRange(int bits, float M) {
     return std::max(bits - std::max(rangeExponent(M), -10), -999);
 }
 
+KVX_ISA_END
 }  // namespace kvx

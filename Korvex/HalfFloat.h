@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Korvex/IsaNamespace.h"
+
+KVX_ISA_BEGIN
+
 namespace HalfFloat {
 
 inline uint16_t floatToHalfBits(float f) {
@@ -34,22 +38,20 @@ inline uint16_t floatToHalfBits(float f) {
     return static_cast<uint16_t>(sign | q);
 }
 
+// Exact, and without branches, so a row of half samples vectorises; never forms a float
+// subnormal, so flush-to-zero or denormals-are-zero modes cannot change it.
 inline float halfBitsToFloat(uint16_t h) {
-    const uint32_t sign = static_cast<uint32_t>(h & 0x8000u) << 16;
-    const uint32_t e = (h >> 10) & 0x1fu;
-    const uint32_t m = h & 0x3ffu;
-    uint32_t x;
-    if (e == 0) {
-        float v = static_cast<float>(m) * 5.9604644775390625e-08f;  // m * 2^-24, exact
-        std::memcpy(&x, &v, 4);
-        x |= sign;
-    } else if (e == 31) {
-        x = sign | 0x7f800000u | (m << 13);
-    } else {
-        x = sign | ((e + 112u) << 23) | (m << 13);
-    }
+    const uint32_t mag = h & 0x7fffu;
+    const uint32_t normalBits = (mag << 13) + (112u << 23);  // rebias 15 -> 127
+    const uint32_t specialBits = 0x7f800000u | (mag << 13);  // inf and NaN keep their payload
+    const float subnormal = static_cast<float>(static_cast<int32_t>(mag)) * 5.9604644775390625e-08f;  // m 2^-24
+    uint32_t subBits;
+    std::memcpy(&subBits, &subnormal, 4);
+    const uint32_t e = mag >> 10;
+    uint32_t bits = e == 0 ? subBits : (e == 31 ? specialBits : normalBits);
+    bits |= static_cast<uint32_t>(h & 0x8000u) << 16;
     float f;
-    std::memcpy(&f, &x, 4);
+    std::memcpy(&f, &bits, 4);
     return f;
 }
 
@@ -68,3 +70,5 @@ struct float16 {
 static_assert(sizeof(float16) == 2, "half samples live in 16-bit planes");
 
 }  // namespace HalfFloat
+
+KVX_ISA_END

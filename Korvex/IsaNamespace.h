@@ -1,13 +1,4 @@
 #pragma once
-// The namespace of the instruction-set level being compiled. The hot code is compiled once per
-// level (KVX_ISA is set by the build: x86_64, v2, v3, v4); each level's symbols live in a
-// namespace of their own, so a template or inline function compiled for a wide level is never
-// taken by the linker for a narrower one. The namespace is inline: the code names nothing of it.
-#ifndef KVX_ISA
-#define KVX_ISA x86_64
-#endif
-#define KVX_ISA_NS_JOIN_(l) kvx_isa_##l
-#define KVX_ISA_NS_JOIN(l) KVX_ISA_NS_JOIN_(l)
-#define KVX_ISA_NS KVX_ISA_NS_JOIN(KVX_ISA)
-#define KVX_ISA_BEGIN inline namespace KVX_ISA_NS {
-#define KVX_ISA_END }
+// The namespace of the instruction-set level being compiled: KVX_ISA_NS, and KVX_ISA_BEGIN /
+// KVX_ISA_END around the hot code. Defined with the image-primitive layer, which has hot code too.
+#include "imgprim/IsaNamespace.h"

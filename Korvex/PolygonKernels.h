@@ -9,10 +9,17 @@
 #include <type_traits>
 #include <utility>
 
+#include "Korvex/IsaNamespace.h"
+
+KVX_ISA_BEGIN
+
 template <class T>
 using DeltaMap = std::map<std::pair<int, int>, T>;
 
+KVX_ISA_END
+
 namespace kvx {
+KVX_ISA_BEGIN
 namespace kernel_detail {
 
 template <class T>
@@ -72,7 +79,10 @@ inline double countTimes(long long n, T w) {
 inline int octagonInset(int r) { return static_cast<int>(((1.0 + r) + r) * 0.207106781 - 0.5); }
 
 }  // namespace kernel_detail
+KVX_ISA_END
 }  // namespace kvx
+
+KVX_ISA_BEGIN
 
 // Hexagon on half rows: vertical sides and edges of one column per half row (L11, R11 only).
 struct Kernel6gonNeo {
@@ -266,3 +276,5 @@ struct Kernel16gonNeo {
     KVX_KERNEL_EACH_TYPE(X, Kernel12gonNeo) KVX_KERNEL_EACH_TYPE(X, Kernel16gonNeo)
 
 KVX_KERNEL_EACH_WEIGHT(KVX_KERNEL_EXTERN)
+
+KVX_ISA_END

@@ -2,6 +2,9 @@
 // Vector classes the pixel utilities are written over. Only the scalar width exists here:
 // NoSIMD<Real> is one lane of Real; AVX_HalfDummy marks half-float planes, which are only copied.
 #include "Korvex/HalfFloat.h"
+#include "Korvex/IsaNamespace.h"
+
+KVX_ISA_BEGIN
 
 template <class R>
 struct NoSIMD {
@@ -13,3 +16,5 @@ struct AVX_HalfDummy {
     using Real = HalfFloat::float16;
     static constexpr int width = 1;
 };
+
+KVX_ISA_END

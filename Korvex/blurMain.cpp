@@ -2,10 +2,12 @@
 #include <array>
 #include <cstddef>
 
+#include "Korvex/IsaNamespace.h"
 #include "Korvex/ScratchVector.h"
 #include "Korvex/blurMain.h"
 
 namespace kvx {
+KVX_ISA_BEGIN
 
 void* frameGainTable(int slot, std::size_t bytes) {
     // One table per render slot, reused frame after frame; the slot's lock guards it.
@@ -16,4 +18,5 @@ void* frameGainTable(int slot, std::size_t bytes) {
     return v.data();
 }
 
+KVX_ISA_END
 }  // namespace kvx

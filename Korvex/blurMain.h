@@ -15,6 +15,7 @@
 // A failure inside the parallel region (std::bad_alloc from a plane's scratch or the stretch
 // table) skips the rest of the frame on every thread and is rethrown to the caller unchanged;
 // the output buffer is written only in the last phase, so a failed frame leaves it untouched.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <shared_mutex>
@@ -28,6 +29,7 @@
 #include "Korvex/BlurUtlHexagon.h"
 #include "Korvex/ChannelInstSet.h"
 #include "Korvex/DepthOf.h"
+#include "Korvex/IsaNamespace.h"
 #include "Korvex/KvAssert.h"
 #include "Korvex/PolygonKernels.h"
 #include "Korvex/ScratchVector.h"
@@ -36,10 +38,14 @@
 #include "Korvex/blurMainGeometry.h"
 
 namespace kvx {
+KVX_ISA_BEGIN
 // Gain table storage of render slot `slot`, at least `bytes` long, kept across frames (a 16-bit
 // table of floats is 256 KB, too much for a host thread's stack). The caller holds the slot.
 void* frameGainTable(int slot, std::size_t bytes);
+KVX_ISA_END
 }  // namespace kvx
+
+KVX_ISA_BEGIN
 
 template <int simdWidth, class ChannelInstSet, int MAX_VAL, class PIX, int MODE, bool outputSolid, class Kernel>
 cv::Mat blurSoA(const cv::Mat& in, float radius, Edge edge, GainType gainType, float gain, KernelShape shape,
@@ -58,6 +64,10 @@ cv::Mat blurSoA(const cv::Mat& in, float radius, Edge edge, GainType gainType, f
     KVX_ASSERT(MAX_VAL != 1 || in.depth() == CV_32F);
     KVX_ASSERT(retPtr == nullptr || retPtrSrep > 0);
     KVX_ASSERT(useThreads >= 4);
+    // Both end up in integer conversions (radius, margins, gain table) that NaN or infinity
+    // would make undefined.
+    KVX_ASSERT(std::isfinite(radius) && radius >= 0.0f);
+    KVX_ASSERT(std::isfinite(gain));
 
     const kvx::FrameGain fg = kvx::frameGain(gainType, gain);
     if (fg.returnsInput) return in;
@@ -72,6 +82,9 @@ cv::Mat blurSoA(const cv::Mat& in, float radius, Edge edge, GainType gainType, f
     const kvx::FrameGeometry geo =
         kvx::frameGeometry(in.rows, in.cols, radius, edge, isGlow, CS::planeElemBytes, CS::hasPixPlanes,
                            static_cast<int>(sizeof(PIX)), scratchOutput, retPtrSrep);
+
+    // Before any allocation: a budget that stops the frame must not wait for gigabytes of planes.
+    const BitBudgets budgets = computeBitBudgets<CS, Kernel>(radius);
 
     SlotBuffers& slotBuffers = buffers[slot];
     ScratchVector& frameVec = slotBuffers[4];
@@ -106,7 +119,6 @@ cv::Mat blurSoA(const cv::Mat& in, float radius, Edge edge, GainType gainType, f
     out = cv::Mat(geo.outRows, geo.outCols, in.type(), scratchOutput ? base + geo.outOffset() : retPtr,
                   static_cast<std::size_t>(geo.outStride));
 
-    const BitBudgets budgets = computeBitBudgets<CS, Kernel>(radius);
     f.CDataBits = budgets.CDataBits;
     f.ADataBits = budgets.ADataBits;
 
@@ -153,3 +165,5 @@ KVX_BLURSOA_SET(extern, ChannelInstSetHig16, 32768, unsigned short)
 KVX_BLURSOA_SET(extern, ChannelInstSetLow32, 1, float)
 KVX_BLURSOA_SET(extern, ChannelInstSetMid32, 1, float)
 KVX_BLURSOA_SET(extern, ChannelInstSetHig32, 1, float)
+
+KVX_ISA_END

@@ -26,6 +26,7 @@
 #include "Korvex/DepthOf.h"
 #include "Korvex/FracRound.h"
 #include "Korvex/HalfFloat.h"
+#include "Korvex/IsaNamespace.h"
 #include "Korvex/KvAssert.h"
 #include "Korvex/SimdTypes.h"
 #include "Korvex/blurMainFrame.h"
@@ -36,6 +37,7 @@
 #include "imgprim/RowAddress.h"
 
 namespace kvx {
+KVX_ISA_BEGIN
 
 using imgprim::rowAt;
 
@@ -347,4 +349,5 @@ void blurSoABody(FrameBlur<CS>& f) {
     }
 }
 
+KVX_ISA_END
 }  // namespace kvx

@@ -12,10 +12,12 @@
 
 #include "Korvex/BlurEnums.h"
 #include "Korvex/BlurUtlHexagon.h"
+#include "Korvex/IsaNamespace.h"
 #include "Korvex/ScratchVector.h"
 #include "Korvex/blurMainGeometry.h"
 
 namespace kvx {
+KVX_ISA_BEGIN
 
 // An exception must not leave an OpenMP region. Each phase runs under run(); the first failure
 // is kept and rethrown by the calling thread after the region. failed() is read only right after
@@ -95,4 +97,5 @@ struct FrameBlur {
     TeamFailure failure;
 };
 
+KVX_ISA_END
 }  // namespace kvx

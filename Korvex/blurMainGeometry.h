@@ -8,14 +8,11 @@
 #include <utility>
 
 #include "Korvex/BlurEnums.h"
+#include "Korvex/IsaNamespace.h"
+#include "Korvex/SizeRules.h"
 
 namespace kvx {
-
-// Smallest multiple of 128 that is at least x.
-constexpr int64_t align128(int64_t x) { return (x + 127) / 128 * 128; }
-
-// Rounded-up radius as every stage of the frame uses it.
-inline int frameIntRadius(float radius) { return static_cast<int>(static_cast<double>(std::ceil(radius)) + 0.125); }
+KVX_ISA_BEGIN
 
 // Band [first, second) of `rows` that thread t of a team of n converts: [t*rows/n, (t+1)*rows/n).
 // Consecutive bands touch and cover all rows; a band may be empty. Formed in 64 bits so that no
@@ -112,4 +109,5 @@ constexpr bool mid8ColourNeedsWideLines(int intRadius) {
     return (int64_t(1) << 3) * mid8ColourSampleBound * (2 * static_cast<int64_t>(intRadius) + 1) > INT32_MAX;
 }
 
+KVX_ISA_END
 }  // namespace kvx

@@ -10,11 +10,13 @@
 #include "Korvex/BlurUtlBorder.h"
 #include "Korvex/BlurUtlHexagon.h"
 #include "Korvex/HalfFloat.h"
+#include "Korvex/IsaNamespace.h"
 #include "Korvex/KvAssert.h"
 #include "Korvex/SimdTypes.h"
 #include "imgprim/ImagePrimitives.h"
 
 namespace kvx {
+KVX_ISA_BEGIN
 
 // The pipeline's stop for values its callers never produce (an unknown edge mode or gain type).
 [[noreturn]] inline void blurSoAFail() { ::kvx::assertFail("false", "blurSoA", __FILE__, __LINE__); }
@@ -112,4 +114,5 @@ void squeezePlane(T* plane, int stride, int bits, int rows, int cols) {
     }
 }
 
+KVX_ISA_END
 }  // namespace kvx

@@ -2,9 +2,11 @@
 // Run-time settings to the compiled pipeline: blurSoA_A picks the channel set from the accuracy
 // level (blurSoA_W) and the kernel class from the shape (blurSoA_S) and tail-calls the one
 // matching blurSoA instantiation. Nothing is examined beyond the selection keys.
+#include "Korvex/IsaNamespace.h"
 #include "Korvex/blurMain.h"
 
 namespace kvx {
+KVX_ISA_BEGIN
 // The three channel sets of one pixel depth, by accuracy level.
 template <int MAX_VAL>
 struct DepthSets;
@@ -26,7 +28,10 @@ struct DepthSets<1> {
     template <int w> using Mid = ChannelInstSetMid32<w>;
     template <int w> using Hig = ChannelInstSetHig32<w>;
 };
+KVX_ISA_END
 }  // namespace kvx
+
+KVX_ISA_BEGIN
 
 template <class Set, int MAX_VAL, int MODE, bool outputSolid>
 cv::Mat blurSoA_S(const cv::Mat& in, float radius, Edge edge, GainType gainType, float gain, KernelShape shape,
@@ -81,3 +86,5 @@ cv::Mat blurSoA_A(int simdWidth, const cv::Mat& in, float radius, Edge edge, Gai
     return blurSoA_W<MAX_VAL, MODE, outputSolid>(in, radius, edge, gainType, gain, shape, procision, buffers, retPtr,
                                                  retPtrSrep, useThreads, slot);
 }
+
+KVX_ISA_END

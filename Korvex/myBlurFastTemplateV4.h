@@ -17,12 +17,15 @@
 #include "Korvex/BlurInst.h"
 #include "Korvex/BlurInstOps.h"
 #include "Korvex/DepthOf.h"
+#include "Korvex/IsaNamespace.h"
 #include "Korvex/KvAssert.h"
 #include "Korvex/PolygonKernels.h"
 #include "Korvex/ScratchVector.h"
 #include "Korvex/myBlurFastTemplateV4_layout.h"
 #include "Korvex/myBlurFastTemplateV4_lines.h"
 #include "Korvex/myBlurFastTemplateV4_rows.h"
+
+KVX_ISA_BEGIN
 
 template <class BlurInst, class Kernel, int fracBits>
 cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& buffer, bool expand, double gain) {
@@ -39,7 +42,7 @@ cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& b
     KVX_ASSERT(input.depth() == getDepthFromType<sReal>());
 
     // Radius split: the fractional radius blends the polygons of radii c and c - 1.
-    const int c = static_cast<int>(static_cast<double>(std::ceil(radius)) + 0.125);
+    const int c = frameIntRadius(radius);
     const int64_t Y = radiusFraction<T, fracBits>(c, radius);
     T w1, w2;
     if constexpr (std::is_integral_v<T>) {
@@ -141,6 +144,14 @@ cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& b
             KVX_ASSERT(R21it >= R21mat);
         }
         Line* const windows[7] = {box, L11it, R11it, L12it, R12it, L21it, R21it};
+        // The lines the kernel uses, in that order, read at the column offset L.
+        constexpr int nUsed = KL::box + 2 * (KL::l11 + KL::l12 + KL::l21);
+        Line* used[nUsed];
+        {
+            int u = 0;
+            for (int k = 0; k < 7; ++k)
+                if (k == 0 ? KL::box : k <= 2 ? KL::l11 : k <= 4 ? KL::l12 : KL::l21) used[u++] = windows[k] + L;
+        }
 
         for (int k = 0; k < 7; ++k)
             if (!lists[k].empty())
@@ -155,23 +166,12 @@ cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& b
             // Two half-row column lines swap roles every iteration.
             Column* prev = (i & 1) ? col0 : col0 + len;
             Column* cur = (i & 1) ? col0 + len : col0;
-            Line* const used[2] = {L11it + L, R11it + L};
             const uint64_t curHigh = combineLines<Ops>(cur, prev, used, outCols, 30 + os.shift);
             if (i >= lay.s0 && (i & 1))
                 outputRowPair<Ops>(outRow((i - lay.s0 - 1) / 2), prev, cur, os, outCols, (prevHigh | curHigh) == 0);
             prevHigh = curHigh;
         } else {
-            uint64_t high;
-            if constexpr (std::is_same_v<Kernel, Kernel8gonNeo>) {
-                Line* const used[3] = {box + L, L11it + L, R11it + L};
-                high = combineLines<Ops>(col0, col0, used, outCols, 31 + os.shift);
-            } else if constexpr (std::is_same_v<Kernel, Kernel12gonNeo>) {
-                Line* const used[5] = {box + L, L12it + L, R12it + L, L21it + L, R21it + L};
-                high = combineLines<Ops>(col0, col0, used, outCols, 31 + os.shift);
-            } else {
-                Line* const used[7] = {box + L, L11it + L, R11it + L, L12it + L, R12it + L, L21it + L, R21it + L};
-                high = combineLines<Ops>(col0, col0, used, outCols, 31 + os.shift);
-            }
+            const uint64_t high = combineLines<Ops>(col0, col0, used, outCols, 31 + os.shift);
             if (i >= lay.s0) outputRow<Ops>(outRow(i - lay.s0), col0, os, outCols, high == 0);
         }
     }
@@ -192,3 +192,5 @@ cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& b
     X(Y, BlurInstDDD, 5)
 
 KVX_BLUR_ALL_CODES(KVX_BLUR_EACH_KERNEL, KVX_BLUR_EXTERN)
+
+KVX_ISA_END

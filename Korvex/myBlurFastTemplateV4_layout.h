@@ -7,9 +7,13 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "Korvex/BlurEnums.h"
+#include "Korvex/IsaNamespace.h"
 #include "Korvex/PolygonKernels.h"
+#include "Korvex/SizeRules.h"
 
 namespace kvx {
+KVX_ISA_BEGIN
 
 // Which lines a kernel uses. The hexagon iterates over half rows and has two column lines.
 template <class Kernel>
@@ -38,8 +42,6 @@ struct BlurParam {
     T weight;
 };
 
-inline std::size_t roundUp128(std::size_t n) { return (n + 127) / 128 * 128; }
-
 // Integer radius c (the ceiling) and the truncated fraction Y = (c - radius) * 2^fracBits.
 // The difference is formed in float; for double weights the product is formed in double.
 template <class T, int fracBits>
@@ -52,13 +54,12 @@ inline int64_t radiusFraction(int c, float radius) {
     }
 }
 
-// Map entries whose contributions cancelled are dropped (weights are whole numbers).
+// Map entries whose contributions cancelled are dropped (weights are whole numbers, so any
+// threshold below 1 tells them apart; the gain threshold serves).
 template <class T>
 inline bool weightKept(T w) {
-    if constexpr (std::is_same_v<T, float>) {
-        return std::fabs(w) > 7.62939453125e-06f;
-    } else if constexpr (std::is_same_v<T, double>) {
-        return std::fabs(w) > 7.62939453125e-06;
+    if constexpr (std::is_floating_point_v<T>) {
+        return std::fabs(w) > static_cast<T>(gainEps);
     } else {
         return std::abs(static_cast<int>(w)) > 0;
     }
@@ -86,8 +87,8 @@ inline BlurLayout makeBlurLayout(int rows, int cols, int c, bool expand) {
     b.S = KL::hex ? 2 * (rows + b.g + c) : rows + b.g + c;
     b.s0 = expand ? 0 : (KL::hex ? 2 * c : c);
     b.L = expand ? 1 : c + 1;
-    b.outStride = roundUp128(static_cast<std::size_t>(b.outCols) * sizeof(Out));
-    b.colBytes = roundUp128(static_cast<std::size_t>(cols + 2 * c + 13) * sizeof(Column));
+    b.outStride = align128(static_cast<std::size_t>(b.outCols) * sizeof(Out));
+    b.colBytes = align128(static_cast<std::size_t>(cols + 2 * c + 13) * sizeof(Column));
     b.lineLen = b.colBytes / sizeof(Column);
     const std::size_t S = static_cast<std::size_t>(b.S), len = b.lineLen, el = sizeof(Line);
     std::size_t at = static_cast<std::size_t>(b.outRows) * b.outStride;
@@ -112,4 +113,5 @@ inline BlurLayout makeBlurLayout(int rows, int cols, int c, bool expand) {
     return b;
 }
 
+KVX_ISA_END
 }  // namespace kvx

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "Korvex/BlurInstOps.h"
+#include "Korvex/IsaNamespace.h"
 #include "Korvex/myBlurFastTemplateV4_layout.h"
 
 namespace kvx {
+KVX_ISA_BEGIN
 
 // Weighted sample through the code's product, or its narrow form when the row allows it (both
 // give the same value there).
@@ -144,4 +146,5 @@ inline void addParamList(Line* window, const std::vector<BlurParam<T>>& list, co
     }
 }
 
+KVX_ISA_END
 }  // namespace kvx

@@ -4,8 +4,10 @@
 #include <cstdint>
 
 #include "Korvex/BlurInstOps.h"
+#include "Korvex/IsaNamespace.h"
 
 namespace kvx {
+KVX_ISA_BEGIN
 
 // dst[j] = prev[j] plus lines[0][j], lines[1][j], ... added left to right through the column
 // conversion; dst may be prev (the single column line is updated in place). For 64-bit columns
@@ -104,4 +106,5 @@ inline void outputRowPair(Out* __restrict dst, const Column* __restrict A, const
     }
 }
 
+KVX_ISA_END
 }  // namespace kvx

@@ -33,7 +33,7 @@ function(orvane_isa_blob out level)
   add_custom_command(
     OUTPUT ${blob}
     COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/make-isa-blob.sh ${level} ${blob} ${CMAKE_LINKER} ${CMAKE_OBJCOPY}
-            ${CMAKE_NM} ${objs}
+            ${CMAKE_NM} ${CMAKE_READELF} ${objs}
     DEPENDS ${ARGN} ${objs} ${CMAKE_SOURCE_DIR}/cmake/make-isa-blob.sh
     COMMAND_EXPAND_LISTS
     COMMENT "Instruction-set level ${level}: one object, local symbols")

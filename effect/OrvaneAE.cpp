@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "AE_EffectCBSuites.h"
@@ -189,7 +190,10 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
         if (depth == 0) return kErrBadWorld;
         if (inRowBytes < 0) {
             // Bottom-up buffers: view both from their last row, so the blur sees positive strides
-            // and both images upside down alike.
+            // and both images upside down alike. A row bytes whose negation does not fit in A_long
+            // describes no buffer.
+            constexpr A_long kNoStride = std::numeric_limits<A_long>::min();
+            if (inRowBytes == kNoStride || outRowBytes == kNoStride) return kErrBadWorld;
             if (inData != nullptr) inData += static_cast<int64_t>(input->height - 1) * inRowBytes;
             if (outData != nullptr) outData += static_cast<int64_t>(output->height - 1) * outRowBytes;
             inRowBytes = -inRowBytes;

@@ -7,7 +7,7 @@
 #include "Korvex/KvAssert.h"
 #include "Korvex/blurMainSelect.h"
 
-namespace KVX_ISA_NS {
+KVX_ISA_BEGIN
 
 // The level's entry point: the one symbol of the level that the rest of the effect links to.
 __attribute__((visibility("default"))) cv::Mat blurSoA_MAS(int MAX_VAL, int MODE, bool outputSolid, int simdWidth, const cv::Mat& in, float radius, Edge edge,
@@ -33,4 +33,4 @@ __attribute__((visibility("default"))) cv::Mat blurSoA_MAS(int MAX_VAL, int MODE
     KVX_ASSERT(false);
 }
 
-}  // namespace KVX_ISA_NS
+KVX_ISA_END

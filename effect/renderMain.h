@@ -20,17 +20,24 @@ inline bool rowBytesHold(int64_t bytes, int64_t width, int pixelBytes) {
     return bytes >= width * pixelBytes && bytes % (pixelBytes / 4) == 0;
 }
 
+// Whether samples can be read at `data`: a misaligned 16-bit or float sample is no sample the
+// blur may load.
+inline bool samplesAligned(const void* data, int pixelBytes) {
+    return reinterpret_cast<uintptr_t>(data) % static_cast<uintptr_t>(pixelBytes / 4) == 0;
+}
+
 // The worlds can hold what the blur reads and writes: the input at its row bytes, the output at
 // least outCols x outRows. Checked before anything is written.
 inline bool worldsHold(const PF_LayerDef& input, const void* inData, A_long inRowBytes, const PF_LayerDef& output,
                        const void* outData, A_long outRowBytes, int64_t outCols, int64_t outRows, int pixelBytes) {
     if (input.width < 0 || input.height < 0) return false;
     if (input.width > 0 && input.height > 0 &&
-        (inData == nullptr || !rowBytesHold(inRowBytes, input.width, pixelBytes)))
+        (inData == nullptr || !rowBytesHold(inRowBytes, input.width, pixelBytes) ||
+         !samplesAligned(inData, pixelBytes)))
         return false;
     if (outCols == 0 || outRows == 0) return true;
     return output.width >= outCols && output.height >= outRows && outData != nullptr &&
-           rowBytesHold(outRowBytes, outCols, pixelBytes);
+           rowBytesHold(outRowBytes, outCols, pixelBytes) && samplesAligned(outData, pixelBytes);
 }
 
 }  // namespace orvane

@@ -154,6 +154,11 @@ bool validOutputSize(int64_t w, int64_t h) {
     return w >= 0 && h >= 0 && w <= PF_MAX_WORLD_WIDTH && h <= PF_MAX_WORLD_HEIGHT;
 }
 
+// The row bytes a world record can state (A_long).
+bool validRowBytes(int64_t width, int depth, int rowPad) {
+    return width * (depth / 8) * 4 + rowPad <= INT32_MAX;
+}
+
 // Everything one render() owns: the worlds and what the checks found so far.
 struct Job {
     Host::State& s;
@@ -174,9 +179,10 @@ struct Job {
     // The output world, sized as the effect asked plus the test's deliberate mismatch.
     bool makeOutput(int64_t w, int64_t h) {
         const int64_t ow = w + o.outWidthDelta, oh = h + o.outHeightDelta;
-        if (!validOutputSize(w, h) || !validOutputSize(ow, oh)) return false;
+        if (!validOutputSize(w, h) || !validOutputSize(ow, oh) || !validRowBytes(ow, depth, o.outRowPad))
+            return false;
         out = std::make_unique<HostWorld>(static_cast<int>(ow), static_cast<int>(oh), depth, o.outRowPad, bottomUp,
-                                          format, true);
+                                          format, true, o.sparseWorlds);
         out->fillPattern();
         if (o.nullOutputData) out->world.data = nullptr;
         return true;
@@ -397,7 +403,7 @@ RenderResult Host::render(const Image& input, const ParamValues& values, const R
     const bool premiere = s.config.app == App::Premiere;
     Job job{s, values, options, Frame{}, input.depth, 0, premiere && options.bottomUp, nullptr, nullptr, {}};
     if (!validImage(input) || options.downsampleNum <= 0 || options.downsampleDen <= 0 || options.inRowPad < 0 ||
-        options.outRowPad < 0) {
+        options.outRowPad < 0 || !validRowBytes(input.width, input.depth, options.inRowPad)) {
         job.r.err = PF_Err_BAD_CALLBACK_PARAM;
         return job.r;
     }
@@ -413,7 +419,7 @@ RenderResult Host::render(const Image& input, const ParamValues& values, const R
                       PF_RationalScale{options.downsampleNum, static_cast<A_u_long>(options.downsampleDen)}};
     job.format = options.pixelFormat != 0 ? options.pixelFormat : pixelFormatFor(s.config.app, input.depth);
     job.in = std::make_unique<HostWorld>(input.width, input.height, input.depth, options.inRowPad, job.bottomUp,
-                                         job.format, false);
+                                         job.format, false, options.sparseWorlds);
     job.in->fillFrom(input);
     job.in->snapshot();
     if (options.inRowBytesOverride != 0) job.in->world.rowbytes = options.inRowBytesOverride;

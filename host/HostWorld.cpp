@@ -1,24 +1,66 @@
 #include "host/HostWorld.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace ohost {
 namespace detail {
 
+template <class F>
+void HostWorld::forEachGuard(F f) const {
+    // Room for a whole row of pixels and then some, so that a write one row off still lands in
+    // a checked window.
+    const std::size_t window = payload_ + 4096;
+    auto span = [&](const uint8_t* p, std::size_t n) {
+        if (!sparse_ || n <= 2 * window) {
+            f(p, n);
+        } else {
+            f(p, window);
+            f(p + n - window, window);
+        }
+    };
+    span(mem_, guard_);
+    for (int m = 0; m < height_; ++m) span(memRow(m) + payload_, rowBytes_ - payload_);
+    span(mem_ + memBytes_ - guard_, guard_);
+}
+
 HostWorld::HostWorld(int width, int height, int depth, int rowPad, bool bottomUp, int32_t pixelFormat,
-                     bool writeable)
+                     bool writeable, bool sparse)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       depth_(depth),
       bpp_(static_cast<std::size_t>(depth / 8) * 4),
       bottomUp_(bottomUp),
-      pixelFormat_(pixelFormat) {
+      pixelFormat_(pixelFormat),
+      sparse_(sparse) {
     payload_ = bpp_ * static_cast<std::size_t>(width_);
     rowBytes_ = payload_ + static_cast<std::size_t>(std::max(rowPad, 0));
     // A whole row of guard on either side, so that a write one row off still lands in a guard.
     guard_ = rowBytes_ + 64;
-    mem_.assign(guard_ + rowBytes_ * static_cast<std::size_t>(height_) + guard_, kGuardByte);
+    memBytes_ = guard_ + rowBytes_ * static_cast<std::size_t>(height_) + guard_;
+    if (!sparse_) {
+        heap_.assign(memBytes_, kGuardByte);
+        mem_ = heap_.data();
+    } else {
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t body = (memBytes_ + page - 1) / page * page;
+        mapBytes_ = body + 2 * page;
+        void* m = mmap(nullptr, mapBytes_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (m == MAP_FAILED) throw std::bad_alloc();
+        map_ = m;
+        uint8_t* first = static_cast<uint8_t*>(map_) + page;
+        if (mprotect(first, body, PROT_READ | PROT_WRITE) != 0) {
+            munmap(map_, mapBytes_);
+            throw std::bad_alloc();
+        }
+        // The end of the buffer touches the inaccessible page after it.
+        mem_ = first + (body - memBytes_);
+        forEachGuard([](const uint8_t* p, std::size_t n) { std::memset(const_cast<uint8_t*>(p), kGuardByte, n); });
+    }
 
     world.reserved0 = this;
     world.world_flags = (depth_ == 16 ? PF_WorldFlag_DEEP : 0) | (writeable ? PF_WorldFlag_WRITEABLE : 0);
@@ -30,7 +72,22 @@ HostWorld::HostWorld(int width, int height, int depth, int rowPad, bool bottomUp
     world.pix_aspect_ratio = PF_RationalScale{1, 1};
 }
 
+HostWorld::~HostWorld() {
+    if (map_ != nullptr) munmap(map_, mapBytes_);
+}
+
+std::vector<uint8_t> HostWorld::keptBytes() const {
+    if (!sparse_) return heap_;
+    std::vector<uint8_t> v;
+    forEachGuard([&v](const uint8_t* p, std::size_t n) { v.insert(v.end(), p, p + n); });
+    for (int m = 0; m < height_; ++m) v.insert(v.end(), memRow(m), memRow(m) + payload_);
+    return v;
+}
+
+// A world without columns has no bytes to copy, and an image without them no storage: memcpy
+// must not see its null pointer even for zero bytes.
 void HostWorld::fillFrom(const Image& image) {
+    if (payload_ == 0) return;
     for (int y = 0; y < height_; ++y) std::memcpy(imageRow(y), image.row(y), payload_);
 }
 
@@ -38,19 +95,16 @@ void HostWorld::fillPattern() {
     for (int y = 0; y < height_; ++y) std::memset(imageRow(y), kFillByte, payload_);
 }
 
-void HostWorld::snapshot() { snapshot_ = mem_; }
+void HostWorld::snapshot() { snapshot_ = keptBytes(); }
 
-bool HostWorld::unchangedSinceSnapshot() const { return snapshot_ == mem_; }
+bool HostWorld::unchangedSinceSnapshot() const { return sparse_ ? snapshot_ == keptBytes() : snapshot_ == heap_; }
 
 bool HostWorld::guardsIntact() const {
-    auto allGuard = [](const uint8_t* p, std::size_t n) {
-        return std::all_of(p, p + n, [](uint8_t b) { return b == kGuardByte; });
-    };
-    if (!allGuard(mem_.data(), guard_)) return false;
-    if (!allGuard(mem_.data() + mem_.size() - guard_, guard_)) return false;
-    for (int m = 0; m < height_; ++m)
-        if (!allGuard(memRow(m) + payload_, rowBytes_ - payload_)) return false;
-    return true;
+    bool intact = true;
+    forEachGuard([&intact](const uint8_t* p, std::size_t n) {
+        intact = intact && std::all_of(p, p + n, [](uint8_t b) { return b == kGuardByte; });
+    });
+    return intact;
 }
 
 bool HostWorld::holdsPattern() const {
@@ -63,13 +117,14 @@ bool HostWorld::holdsPattern() const {
 
 Image HostWorld::toImage() const {
     Image image(width_, height_, depth_);
+    if (payload_ == 0) return image;
     for (int y = 0; y < height_; ++y) std::memcpy(image.row(y), imageRow(y), payload_);
     return image;
 }
 
 bool HostWorld::containsRange(const uint8_t* p, std::size_t n) const {
     // As addresses: p may point anywhere.
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(mem_.data() + guard_);
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(mem_ + guard_);
     const uintptr_t end = begin + rowBytes_ * static_cast<std::size_t>(height_);
     const uintptr_t q = reinterpret_cast<uintptr_t>(p);
     return q >= begin && q <= end && n <= end - q;

@@ -1,6 +1,9 @@
 #pragma once
 // A pixel buffer the host hands to the effect (input layer or output), allocated with guard
 // bytes around it and in every row's padding, so that a stray write shows up after the command.
+// A sparse world lies in an anonymous mapping reserved without backing, between two
+// inaccessible pages: rows may then be gigabytes apart while only the touched pages cost memory,
+// and only a window at either end of each guard region is filled and checked.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,8 +20,11 @@ public:
     static constexpr uint8_t kFillByte = 0xC3;
 
     // width, height >= 0; depth 8, 16 or 32. Bottom-up: the record's data is the top image row,
-    // stored last, and its row bytes are negative.
-    HostWorld(int width, int height, int depth, int rowPad, bool bottomUp, int32_t pixelFormat, bool writeable);
+    // stored last, and its row bytes are negative. Throws std::bad_alloc when a sparse mapping
+    // cannot be had.
+    HostWorld(int width, int height, int depth, int rowPad, bool bottomUp, int32_t pixelFormat, bool writeable,
+              bool sparse = false);
+    ~HostWorld();
     HostWorld(const HostWorld&) = delete;
     HostWorld& operator=(const HostWorld&) = delete;
 
@@ -42,8 +48,8 @@ public:
     bool containsRange(const uint8_t* p, std::size_t n) const;
 
 private:
-    uint8_t* memRow(int m) { return mem_.data() + guard_ + rowBytes_ * static_cast<std::size_t>(m); }
-    const uint8_t* memRow(int m) const { return mem_.data() + guard_ + rowBytes_ * static_cast<std::size_t>(m); }
+    uint8_t* memRow(int m) { return mem_ + guard_ + rowBytes_ * static_cast<std::size_t>(m); }
+    const uint8_t* memRow(int m) const { return mem_ + guard_ + rowBytes_ * static_cast<std::size_t>(m); }
     const uint8_t* imageRow(int y) const { return memRow(bottomUp_ ? height_ - 1 - y : y); }
     uint8_t* imageRow(int y) { return memRow(bottomUp_ ? height_ - 1 - y : y); }
 
@@ -51,8 +57,19 @@ private:
     std::size_t bpp_, payload_, rowBytes_, guard_;
     bool bottomUp_;
     int32_t pixelFormat_;
-    std::vector<uint8_t> mem_;
+    bool sparse_;
+    uint8_t* mem_ = nullptr;   // the guards and the rows: heap_'s storage, or inside map_
+    std::size_t memBytes_ = 0;
+    std::vector<uint8_t> heap_;
+    void* map_ = nullptr;      // sparse: the whole mapping, inaccessible pages included
+    std::size_t mapBytes_ = 0;
     std::vector<uint8_t> snapshot_;
+
+    // Calls f(p, n) for each guarded span: the regions before the first row and after the last,
+    // and every row's padding; of a sparse world's only the first and last window bytes.
+    template <class F>
+    void forEachGuard(F f) const;
+    std::vector<uint8_t> keptBytes() const;  // what snapshot() remembers
 };
 
 }  // namespace detail

@@ -85,6 +85,8 @@ struct RenderOptions {
     int32_t inRowBytesOverride = 0; // non-zero: report this as the input's row bytes
     bool nullInputData = false;     // the input world's data pointer is null
     bool nullOutputData = false;    // the output world's data pointer is null
+    bool sparseWorlds = false;      // both worlds in sparse mappings (see HostWorld): rows may be
+                                    //   gigabytes apart through the row pads at little cost
     Faults faults;
 };
 

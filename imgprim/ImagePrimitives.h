@@ -10,11 +10,17 @@
 // Results are a status that callers do not examine.
 #include <cstdint>
 
-enum IppStatus : int { ippStsNoErr = 0 };
-enum IppRoundMode : int { ippRndZero = 0, ippRndNear = 1 };
+#include "imgprim/IsaNamespace.h"
 
-// Prepares the layer for use; called once at the effect's global setup (init.cpp).
+enum IppStatus : int { ippStsNoErr = 0 };
+
+// Prepares the layer for use; called once at the effect's global setup (init.cpp). The same for
+// every level, so outside the level namespace.
 IppStatus ippInit();
+
+KVX_ISA_BEGIN
+
+enum IppRoundMode : int { ippRndZero = 0, ippRndNear = 1 };
 
 struct IppiSize {
     int width;
@@ -79,3 +85,5 @@ IppStatus ippsAddC_32f_I(float value, float* pSrcDst, int len);
 IppStatus ippsSubC_32f_I(float value, float* pSrcDst, int len);
 IppStatus ippsAddC_64f_I(double value, double* pSrcDst, int len);
 IppStatus ippsSubC_64f_I(double value, double* pSrcDst, int len);
+
+KVX_ISA_END

@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "imgprim/IsaNamespace.h"
+
 namespace imgprim {
+KVX_ISA_BEGIN
 
 template <class T>
 inline T* rowAt(T* base, std::ptrdiff_t strideBytes, std::ptrdiff_t y) {
@@ -12,4 +15,5 @@ inline T* rowAt(T* base, std::ptrdiff_t strideBytes, std::ptrdiff_t y) {
     return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) + y * strideBytes);
 }
 
+KVX_ISA_END
 }  // namespace imgprim

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "imgprim/ImagePrimitives.h"
+#include "imgprim/IsaNamespace.h"
+
+KVX_ISA_BEGIN
 
 namespace {
 
@@ -50,3 +53,5 @@ IppStatus ippsAddC_64f_I(double value, double* pSrcDst, int len) {
 IppStatus ippsSubC_64f_I(double value, double* pSrcDst, int len) {
     return eachElement(pSrcDst, pSrcDst, len, [value](double x) { return x - value; });
 }
+
+KVX_ISA_END

@@ -4,27 +4,29 @@
 // type gets identical borders, also for borders wider than the image.
 #include <cstddef>
 
-#include "Korvex/BlurUtlBorder.h"
+#include "imgprim/BorderFill.h"
 #include "imgprim/ImagePrimitives.h"
+#include "imgprim/IsaNamespace.h"
 #include "imgprim/RowAddress.h"
+
+KVX_ISA_BEGIN
 
 namespace {
 
 using imgprim::rowAt;
+namespace fill = imgprim::border;
 
 template <class T>
 IppStatus replicate(T* image, int step, IppiSize srcRoi, IppiSize dstRoi, int border) {
     if (border <= 0 || srcRoi.width <= 0 || srcRoi.height <= 0) return ippStsNoErr;
-    for (int y = 0; y < srcRoi.height; ++y) kvx::border::replicateRowLR(rowAt(image, step, y), srcRoi.width, border);
-    kvx::border::replicateRowsUD(image - border, step, static_cast<std::size_t>(dstRoi.width), srcRoi.height,
-                                 border);
+    for (int y = 0; y < srcRoi.height; ++y) fill::replicateRowLR(rowAt(image, step, y), srcRoi.width, border);
+    fill::replicateRowsUD(image - border, step, static_cast<std::size_t>(dstRoi.width), srcRoi.height, border);
     return ippStsNoErr;
 }
 
 template <class T>
 IppStatus mirror(T* image, int step, IppiSize srcRoi, IppiSize dstRoi, int border) {
-    kvx::border::mirrorPlane(image, step, static_cast<std::size_t>(dstRoi.width), srcRoi.width, srcRoi.height,
-                             border);
+    fill::mirrorPlane(image, step, static_cast<std::size_t>(dstRoi.width), srcRoi.width, srcRoi.height, border);
     return ippStsNoErr;
 }
 
@@ -51,6 +53,8 @@ IppStatus ippiCopyMirrorBorder_32f_C1IR(float* p, int step, IppiSize srcRoi, Ipp
 }
 
 IppStatus ippiCopyWrapBorder_32f_C1IR(float* p, int step, IppiSize srcRoi, IppiSize dstRoi, int top, int) {
-    kvx::border::wrapPlane(p, step, static_cast<std::size_t>(dstRoi.width), srcRoi.width, srcRoi.height, top);
+    fill::wrapPlane(p, step, static_cast<std::size_t>(dstRoi.width), srcRoi.width, srcRoi.height, top);
     return ippStsNoErr;
 }
+
+KVX_ISA_END

@@ -7,7 +7,10 @@
 #include <cstddef>
 
 #include "imgprim/ImagePrimitives.h"
+#include "imgprim/IsaNamespace.h"
 #include "imgprim/RowAddress.h"
+
+KVX_ISA_BEGIN
 
 namespace {
 
@@ -98,3 +101,5 @@ IppStatus ippiLUTPalette_16u_C1R(const uint16_t* pSrc, int srcStep, uint16_t* pD
                                  const uint16_t* pTable, int nBitSize) {
     return palette(pSrc, srcStep, pDst, dstStep, roi, pTable, nBitSize);
 }
+
+KVX_ISA_END

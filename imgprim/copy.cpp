@@ -2,7 +2,10 @@
 #include <cstddef>
 
 #include "imgprim/ImagePrimitives.h"
+#include "imgprim/IsaNamespace.h"
 #include "imgprim/RowAddress.h"
+
+KVX_ISA_BEGIN
 
 namespace {
 
@@ -64,3 +67,5 @@ IppStatus ippiCopy_16u_P4C4R(const uint16_t* const pSrc[4], int srcStep, uint16_
 IppStatus ippiCopy_32f_P4C4R(const float* const pSrc[4], int srcStep, float* pDst, int dstStep, IppiSize roi) {
     return merge(pSrc, srcStep, pDst, dstStep, roi);
 }
+
+KVX_ISA_END

@@ -2,7 +2,10 @@
 #include <cstddef>
 
 #include "imgprim/ImagePrimitives.h"
+#include "imgprim/IsaNamespace.h"
 #include "imgprim/RowAddress.h"
+
+KVX_ISA_BEGIN
 
 namespace {
 
@@ -26,3 +29,5 @@ IppStatus ippiSet_16u_C1R(uint16_t value, uint16_t* pDst, int dstStep, IppiSize 
 IppStatus ippiSet_32f_C1R(float value, float* pDst, int dstStep, IppiSize roi) {
     return fill(value, pDst, dstStep, roi);
 }
+
+KVX_ISA_END

@@ -11,7 +11,8 @@ packages=(
   libgtest-dev
   libbenchmark-dev
   # the sanitizer stages: Ninja for both; Clang, its sanitizer runtimes and LLVM's OpenMP
-  # runtime with Archer for the ThreadSanitizer stage
+  # runtime with Archer for the ThreadSanitizer stage; libFuzzer (in libclang-rt-dev, which
+  # brings libclang-rt-14-dev) for the fuzzing stage
   ninja-build
   clang
   libclang-rt-dev

@@ -3,7 +3,7 @@
 #include "Korvex/IsaNamespace.h"
 #include "Korvex/myBlurFastTemplateV4.h"
 
-namespace KVX_ISA_NS {
+KVX_ISA_BEGIN
 
 // Blurs the plane once with kernel k (0 hexagon, 1 octagon, 2 12-gon, 3 16-gon): BlurInstCIL on
 // 8-bit planes, BlurInstFLL on float planes, 3 fraction bits of radius, no expand.
@@ -26,4 +26,4 @@ __attribute__((visibility("default"))) void benchBlurPlane(int k, const cv::Mat&
     }
 }
 
-}  // namespace KVX_ISA_NS
+KVX_ISA_END

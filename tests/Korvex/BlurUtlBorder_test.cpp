@@ -77,8 +77,8 @@ TEST(BlurUtlBorder, WorkedRows) {
             std::string plane(static_cast<size_t>(step * (2 * c.border + 1)), '.');
             plane.replace(static_cast<size_t>(step * c.border), buf.size(), buf);
             char* image = &plane[static_cast<size_t>(step * c.border + c.border + 1)];
-            kvx::border::mirrorPlane(reinterpret_cast<unsigned char*>(image), step, static_cast<size_t>(step), w, 1,
-                                     c.border);
+            imgprim::border::mirrorPlane(reinterpret_cast<unsigned char*>(image), step, static_cast<size_t>(step), w,
+                                         1, c.border);
             buf = plane.substr(static_cast<size_t>(step * c.border), buf.size());
             for (int y = 0; y < 2 * c.border + 1; ++y)
                 EXPECT_EQ(plane.substr(static_cast<size_t>(step * y), buf.size()), buf) << "row " << y;

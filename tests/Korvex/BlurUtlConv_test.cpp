@@ -206,9 +206,18 @@ TEST(BlurUtlConv, RoundingToFractionBits) {
                 EXPECT_EQ(d.mats[k].at<double>(0, x), 42.0);
                 EXPECT_EQ(other.mats[k].at<float>(1, x), 42.0f) << "float form must not write dst";
             }
-            EXPECT_EQ(maskOut.at<float>(1, x), c.want);
+            if (std::fabs(c.in) <= 1) {
+                EXPECT_EQ(maskOut.at<float>(1, x), c.want);
+            }
             EXPECT_EQ(maskOut.at<float>(2, x), 42.0f);
         }
+    }
+    // Alpha beyond opaque is held at magnitude 1 and NaN becomes 0, before the rounding.
+    for (float a : {2.5f, -7.0f, kNaN}) {
+        cv::Mat mask(1, 4, CV_32F, cv::Scalar(a)), maskOut(1, 4, CV_32F);
+        convChFloatMask<NoSIMD<float>>(mask.ptr<float>(), static_cast<int>(mask.step[0]), maskOut.ptr<float>(),
+                                       static_cast<int>(maskOut.step[0]), 2, 0, 1, 4);
+        EXPECT_EQ(maskOut.at<float>(0, 3), a == a ? std::copysign(1.0f, a) : 0.0f) << a;
     }
     // The double form rounds in double precision: 1/3 keeps 40 fraction bits.
     for (int k = 0; k < 3; ++k) f.mats[k].setTo(1.0f / 3.0f);

@@ -343,9 +343,10 @@ TEST(ConvMulAlpha, FloatCurves) {
         const double q = k.gt == GainType::EXP ? std::ldexp(1.0, 21) : std::ldexp(1.0, 24);
         EXPECT_EQ(std::fmod(o.colour[0][0] * q, 1.0), 0.0);
     }
+    // A NaN colour takes the exponential branch and leaves the conversion as 0, like a black one.
     const MulOut nan = mulBySet<GainType::EXP>("Low32", true, {std::numeric_limits<double>::quiet_NaN()}, {1.0},
                                                 2.0f, nullptr, 24, 24);
-    EXPECT_TRUE(std::isnan(nan.colour[0][0]));
+    EXPECT_EQ(nan.colour[0][0], 0.0);
 }
 
 // ---------------------------------------------------------------- solid float curves

@@ -88,6 +88,9 @@ TEST(ScratchVector, AlignedGrowOnlyAndZeroFilled) {
 }
 
 TEST(ScratchVector, FailedGrowthThrowsBadAllocAndKeepsVector) {
+#ifdef ORVANE_SANITIZED
+    GTEST_SKIP() << "the sanitizer's allocator reports an impossible size and exits instead of throwing";
+#endif
     ScratchVector v;
     resizeScratch(v, 4096);
     v[5] = 42;

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <new>
@@ -191,10 +192,11 @@ TEST(BlurSoADeathTest, ArgumentAssertions) {
     const cv::Mat in8 = randomFrame(CV_8U, 6, 6, 1), in16 = randomFrame(CV_16U, 6, 6, 1);
     cv::Mat in3(6, 6, CV_8UC3, cv::Scalar(1, 2, 3));
     cv::Mat out(20, 20, CV_32FC4);
-    auto mid8 = [&](const cv::Mat& in, void* ret, int srep, int threads, float radius = 2) {
+    auto mid8 = [&](const cv::Mat& in, void* ret, int srep, int threads, float radius = 2,
+                    GainType type = GainType::NONE, float gain = 1) {
         blurSoA<1, ChannelInstSetMid8<1>, 255, unsigned char, 0, false, Kernel8gonNeo>(
-            in, radius, Edge::NONE, GainType::NONE, 1, KernelShape::OCTAGON, Procision::MID, sharedBuffers(), ret,
-            srep, threads, 8);
+            in, radius, Edge::NONE, type, gain, KernelShape::OCTAGON, Procision::MID, sharedBuffers(), ret, srep,
+            threads, 8);
     };
     EXPECT_DEATH(mid8(in3, nullptr, 0, 4), regexQuoted("in.channels() == 4"));
     EXPECT_DEATH(mid8(in16, nullptr, 0, 4), regexQuoted("MAX_VAL != 255 || in.depth() == CV_8U"));
@@ -208,6 +210,14 @@ TEST(BlurSoADeathTest, ArgumentAssertions) {
                  regexQuoted("MAX_VAL != 1 || in.depth() == CV_32F"));
     EXPECT_DEATH(mid8(in8, out.data, 0, 4), regexQuoted("retPtr == nullptr || retPtrSrep > 0"));
     EXPECT_DEATH(mid8(in8, nullptr, 0, 3), regexQuoted("useThreads >= 4"));
+    for (float radius : {NAN, INFINITY, -0.5f})
+        EXPECT_DEATH(mid8(in8, nullptr, 0, 4, radius), regexQuoted("std::isfinite(radius) && radius >= 0.0f"))
+            << radius;
+    // Checked before the glow that does nothing could hand the input back.
+    const std::pair<GainType, float> gains[] = {
+        {GainType::GAMMA, NAN}, {GainType::EXP, INFINITY}, {GainType::GLOW, -INFINITY}};
+    for (const auto& g : gains)
+        EXPECT_DEATH(mid8(in8, nullptr, 0, 4, 2, g.first, g.second), regexQuoted("std::isfinite(gain)")) << g.second;
     // An alpha budget below the 8 bits of the samples: Low8's hexagon at radius 100.
     EXPECT_DEATH((blurSoA<1, ChannelInstSetLow8<1>, 255, unsigned char, 0, false, Kernel6gonNeo>(
                      in8, 100, Edge::NONE, GainType::NONE, 1, KernelShape::HEXAGON, Procision::LOW, sharedBuffers(),
@@ -275,6 +285,9 @@ cv::Mat blurLow32(const cv::Mat& in, float radius, Edge edge, int slot) {
 // Working planes too large to allocate: std::bad_alloc before any thread starts, the slot's
 // vector as it was, and the next frame in the slot renders right.
 TEST(BlurSoAFailure, OversizedFrameThrowsBadAlloc) {
+#ifdef ORVANE_SANITIZED
+    GTEST_SKIP() << "the sanitizer's allocator reports an impossible size and exits instead of throwing";
+#endif
     const int slot = 10;
     ASSERT_TRUE(rendersRight(slot));
     const size_t before = frameVector(slot).size();
@@ -288,6 +301,10 @@ TEST(BlurSoAFailure, OversizedFrameThrowsBadAlloc) {
 // must come out of blurSoA as std::bad_alloc (an exception escaping the region would end the
 // process), and the slot must still work. Run in a child process with a capped address space.
 TEST(BlurSoAFailureDeathTest, ScratchFailureInsideTheRegion) {
+#ifdef ORVANE_SANITIZED
+    GTEST_SKIP() << "the sanitizer's allocator does not throw, and its shadow memory needs more address space "
+                    "than the cap leaves";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto child = [] {
         const int slot = 11;

@@ -1,7 +1,11 @@
 // The frame does not depend on the team: a team of 16 (or whatever OMP_THREAD_LIMIT grants; CTest
 // runs this binary under limits 1, 2, 3, 4, 7 and 16) gives the frame of a serial run bit for
 // bit. The serial run is a nested region with nesting disabled, so blurSoA's team has one thread.
+// Nor does it depend on other renders running at the same time in other slots.
 #include <omp.h>
+
+#include <thread>
+#include <vector>
 
 #include "Korvex/reference/PipelineHarness.h"
 
@@ -70,4 +74,40 @@ TEST(TeamSizes, BandsOfSevenThreadsOver1080Rows) {
     const std::pair<int, int> bands[] = {{0, 154},   {154, 308}, {308, 462}, {462, 617},
                                          {617, 771}, {771, 925}, {925, 1080}};
     for (int t = 0; t < 7; ++t) EXPECT_EQ(kvx::frameBand(t, 7, 1080), bands[t]) << "thread " << t;
+}
+
+// Renders on four host threads at once, each in a slot of its own, share the variant's stretch
+// table: the taller frames grow it under its lock while the others read it. Every frame equals
+// the same frame rendered alone afterwards. (The variant is used nowhere else in this binary, so
+// its table starts empty.)
+TEST(ConcurrentRenders, SameFramesAsRenderedAlone) {
+    const int heights[] = {23, 47, 71, 95};
+    cv::Mat in[4], together[4][2];
+    Job jobs[4];
+    for (int i = 0; i < 4; ++i) {
+        in[i] = randomFrame(CV_16U, heights[i], 29, 40 + i);
+        Job& j = jobs[i];
+        j.set = Set::Hig16;
+        j.polygon = Polygon::Hexagon;
+        j.shape = KernelShape::HEXAGON;
+        j.mode = 3;
+        j.radius = 3.5f + i;
+        j.edge = Edge::REPEAT;
+        j.gainType = GainType::GAMMA;
+        j.gain = 2.2f;
+        j.slot = 20 + i;
+    }
+    std::vector<std::thread> hosts;
+    for (int i = 0; i < 4; ++i)
+        hosts.emplace_back([&, i] {
+            for (cv::Mat& frame : together[i]) frame = render(jobs[i], in[i]);
+        });
+    for (std::thread& h : hosts) h.join();
+    for (int i = 0; i < 4; ++i) {
+        Job alone = jobs[i];
+        alone.slot = 30;
+        const cv::Mat want = render(alone, in[i]);
+        for (const cv::Mat& got : together[i])
+            EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0) << jobs[i].describe();
+    }
 }

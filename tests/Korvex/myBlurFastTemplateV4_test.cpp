@@ -116,7 +116,7 @@ cv::Mat reference(const cv::Mat& in, float radius, bool expand, double gain) {
     using Ops = kvx::BlurOps<Inst>;
     using Out = typename Inst::Out;
     const bool hex = std::is_same_v<Kernel, Kernel6gonNeo>;
-    const int c = static_cast<int>(std::ceil(radius) + 0.125);
+    const int c = kvx::frameIntRadius(radius);
     const int64_t Y = kvx::radiusFraction<T, fracBits>(c, radius);
     const double w1 = static_cast<double>((1 << fracBits) - Y), w2 = static_cast<double>(Y);
     const Cells big = cellsOf<Kernel>(c), small = cellsOf<Kernel>(c - 1);

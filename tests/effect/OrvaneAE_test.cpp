@@ -442,6 +442,9 @@ TEST(HostFailures, WorldsThatDoNotFit) {
         {"null input data", App::AfterEffects, 3, opt([](RenderOptions& o) { o.nullInputData = true; })},
         {"null output data", App::AfterEffects, 2, opt([](RenderOptions& o) { o.nullOutputData = true; })},
         {"undeclared format", App::Premiere, 3, opt([](RenderOptions& o) { o.pixelFormat = 0x62677261; })},
+        // Rows of 97 bytes put the data at an odd address; the stated 96 would hold the pixels.
+        {"input samples not aligned", App::Premiere, 3,
+         opt([](RenderOptions& o) { o.inRowPad = 1; o.inRowBytesOverride = 12 * 8; })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

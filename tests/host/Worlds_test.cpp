@@ -42,8 +42,9 @@ TEST(HostWorlds, GuardsAndInputChecksCatchStrayWrites) {
         {"into the input", 0, [](PF_LayerDef* i, PF_LayerDef*, std::size_t) { rowAt(i, 1)[5] ^= 0xFF; }, true, false},
     };
     for (const StrayWrite& c : cases) {
-        for (bool bottomUp : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (bottomUp ? ", bottom-up" : ""));
+        for (int variant = 0; variant < 4; ++variant) {
+            const bool bottomUp = (variant & 1) != 0, sparse = (variant & 2) != 0;
+            SCOPED_TRACE(std::string(c.what) + (bottomUp ? ", bottom-up" : "") + (sparse ? ", sparse" : ""));
             fake::Effect& e = fake::reset();
             e.render = [&c](PF_InData* in, PF_OutData*, PF_ParamDef** params, PF_LayerDef* output, void*) -> PF_Err {
                 const PF_Err err = in->utils->copy(in->effect_ref, &params[0]->u.ld, output, nullptr, nullptr);
@@ -54,7 +55,9 @@ TEST(HostWorlds, GuardsAndInputChecksCatchStrayWrites) {
             ASSERT_EQ(host.setUp(), PF_Err_NONE);
             RenderOptions o;
             o.bottomUp = bottomUp;
-            o.outRowPad = c.outRowPad;
+            // Sparse worlds with rows a megabyte apart, of whose guards only the ends are checked.
+            o.sparseWorlds = sparse;
+            o.outRowPad = c.outRowPad + (sparse ? 1 << 20 : 0);
             const ohost::Image input = fake::pattern(9, 5, 16);
             const ohost::RenderResult r = host.render(input, {}, o);
             EXPECT_EQ(r.err, PF_Err_NONE);

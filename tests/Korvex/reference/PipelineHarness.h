@@ -120,7 +120,7 @@ constexpr unsigned char kGuard = 0xA5;
 // Renders `in` into a buffer of its own whose rows carry guard bytes past the pixels; fails the
 // test if a guard byte changed. Returns the pixels (a view into the buffer).
 inline cv::Mat render(const Job& j, const cv::Mat& in) {
-    const int grow = j.edge == Edge::EXPAND ? (int)((double)std::ceil(j.radius) + 0.125) : 0;
+    const int grow = j.edge == Edge::EXPAND ? kvx::frameIntRadius(j.radius) : 0;
     const int rows = in.rows + 2 * grow, cols = in.cols + 2 * grow;
     const int rowBytes = cols * (int)in.elemSize();
     cv::Mat buf(rows, rowBytes + kGuardBytes, CV_8U, cv::Scalar(kGuard));

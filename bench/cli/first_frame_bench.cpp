@@ -1,0 +1,145 @@
+// The first frame of a fresh process against the warm ones that follow it, as the command line
+// renders them: the module loaded by our host, global and parameter setup, then frames through
+// the smart path (After Effects, HD 8-bit, octagon radius 64, the other parameters at their
+// defaults). Each run is a new process (this program started again with --child), so nothing
+// is warm that a user's process would not have warm. Prints each run and the medians.
+//
+//   cli_first_frame_bench [--runs N] [--frames M] [--module PATH]
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/OrvaneHost.h"
+
+namespace {
+
+long minorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// Soft blobs on a dark ground with a few bright points: a frame like the ones the effect gets.
+ohost::Image makeFrame(int w, int h) {
+    ohost::Image im(w, h, 8);
+    std::mt19937 rng(7);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* p = im.row(y);
+        for (int x = 0; x < w; ++x, p += 4) {
+            const bool spark = (rng() & 1023) == 0;
+            p[0] = 255;
+            p[1] = spark ? 255 : static_cast<uint8_t>((x * 96) / w + 16);
+            p[2] = spark ? 255 : static_cast<uint8_t>((y * 96) / h + 16);
+            p[3] = spark ? 255 : static_cast<uint8_t>(((x + y) * 64) / (w + h) + 24);
+        }
+    }
+    return im;
+}
+
+struct FrameTime {
+    double wallMs, entryMs;
+    long faults;
+};
+
+// One process: renders `frames` frames and prints one line per frame.
+int child(int frames, const std::string& modulePath) {
+    std::string error;
+    // Kept loaded until exit: unloading would pull the OpenMP runtime from under its idle threads.
+    ohost::Module* module = ohost::Module::load(modulePath, &error).release();
+    if (!module) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    ohost::Host host(module->entry(), {ohost::App::AfterEffects, "en_US"});
+    if (host.setUp() != 0) return 1;
+    const ohost::Image in = makeFrame(1920, 1080);
+    ohost::ParamValues v;
+    v.radius = 64 << 16;
+    v.shape = 2;  // regular octagon
+    for (int i = 0; i < frames; ++i) {
+        const long f0 = minorFaults();
+        const auto t0 = std::chrono::steady_clock::now();
+        const ohost::RenderResult r = host.render(in, v);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (r.err != 0) return 1;
+        std::printf("%.3f %.3f %ld\n", wall * 1e3, r.entrySeconds * 1e3, minorFaults() - f0);
+    }
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 9, frames = 6;
+    std::string modulePath = ohost::defaultModulePath();
+    bool isChild = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--child") isChild = true;
+        else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--frames" && i + 1 < argc) frames = std::max(2, std::atoi(argv[++i]));
+        else if (a == "--module" && i + 1 < argc) modulePath = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: %s [--runs N] [--frames M] [--module PATH]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (isChild) return child(frames, modulePath);
+
+    char self[4096];
+    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (len <= 0) return 1;
+    self[len] = 0;
+    const std::string cmd = std::string("'") + self + "' --child --frames " + std::to_string(frames) +
+                            " --module '" + modulePath + "'";
+
+    std::vector<double> firstEntry, warmEntry, firstWall, warmWall, firstFaults, warmFaults;
+    std::printf("module %s\nrun  first entry ms  warm entry ms (median)  first faults  warm faults\n",
+                modulePath.c_str());
+    for (int run = 0; run < runs; ++run) {
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return 1;
+        std::vector<FrameTime> t;
+        FrameTime f{};
+        while (std::fscanf(p, "%lf %lf %ld", &f.wallMs, &f.entryMs, &f.faults) == 3) t.push_back(f);
+        if (pclose(p) != 0 || static_cast<int>(t.size()) != frames) {
+            std::fprintf(stderr, "run %d failed\n", run + 1);
+            return 1;
+        }
+        std::vector<double> we, ww, wf;
+        for (int i = 1; i < frames; ++i) {
+            we.push_back(t[i].entryMs);
+            ww.push_back(t[i].wallMs);
+            wf.push_back(static_cast<double>(t[i].faults));
+        }
+        firstEntry.push_back(t[0].entryMs);
+        firstWall.push_back(t[0].wallMs);
+        firstFaults.push_back(static_cast<double>(t[0].faults));
+        warmEntry.push_back(median(we));
+        warmWall.push_back(median(ww));
+        warmFaults.push_back(median(wf));
+        std::printf("%3d  %14.1f  %22.1f  %12.0f  %11.0f\n", run + 1, t[0].entryMs, warmEntry.back(),
+                    firstFaults.back(), warmFaults.back());
+    }
+    const double fe = median(firstEntry), we = median(warmEntry);
+    std::printf("median over %d runs: first %.1f ms, warm %.1f ms, first / warm %.2f (inside the entry)\n", runs,
+                fe, we, fe / we);
+    std::printf("  whole host.render: first %.1f ms, warm %.1f ms; minor page faults first %.0f, warm %.0f\n",
+                median(firstWall), median(warmWall), median(firstFaults), median(warmFaults));
+    return 0;
+}

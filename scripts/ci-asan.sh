@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# CI stage: the test suite under AddressSanitizer + UndefinedBehaviorSanitizer (GCC) in
+# build-asan/. Every report is fatal to its test, and the stage also fails on any report found
+# afterwards, so one from a child process whose death a test expected counts as well.
+#
+# Which tests: those of the test folders listed in ASAN_DIRS (each folder's tests carry its name
+# as a ctest label, see tests/CMakeLists.txt); a new test file in a listed folder is picked up by
+# itself, and a new folder joins by adding its name here.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+ASAN_DIRS=(Korvex imgprim)
+
+build=build-asan
+jobs=${ORVANE_JOBS:-$(nproc 2>/dev/null || echo 4)}
+start=$SECONDS
+
+# Ninja: the folders' targets below, built in parallel.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+  -DORVANE_SANITIZE=address -DORVANE_BENCH=OFF >/dev/null
+
+# Everything the listed folders build (their test executables and helpers), through the
+# folders' own targets of the Ninja build.
+targets=()
+for d in "${ASAN_DIRS[@]}"; do
+  [ -d "tests/$d" ] || { echo "ci-asan: no test folder tests/$d" >&2; exit 1; }
+  targets+=("tests/$d/all")
+done
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+built=$SECONDS
+
+reports="$PWD/$build/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+asan=(detect_leaks=1 abort_on_error=1 halt_on_error=1 detect_stack_use_after_return=1
+  check_initialization_order=1 strict_init_order=1 "log_path=$reports/asan")
+export ASAN_OPTIONS="$(IFS=:; echo "${asan[*]}")"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+label="^($(IFS='|'; echo "${ASAN_DIRS[*]}"))\$"
+status=0
+ctest --test-dir "$build" -L "$label" --no-tests=error --output-on-failure -j "$jobs" || status=$?
+
+# ASan and LSan reports land in files (also those of a test's child processes); UBSan's go to
+# the test's output, which ctest keeps in LastTest.log for passed tests too.
+if compgen -G "$reports/*" >/dev/null; then
+  for f in "$reports"/*; do
+    echo "==== sanitizer report $f"
+    cat "$f"
+  done
+  echo "ci-asan: sanitizer reports found" >&2
+  status=1
+fi
+if grep -n -E "runtime error:|ERROR: (Address|Leak)Sanitizer|SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer" \
+  "$build/Testing/Temporary/LastTest.log"; then
+  echo "ci-asan: sanitizer reports in the test output" >&2
+  status=1
+fi
+echo "ci-asan: build $((built - start)) s, tests $((SECONDS - built)) s, exit $status"
+exit "$status"

@@ -27,6 +27,14 @@ std::atomic<int> levelCap{static_cast<int>(imgprim::IsaLevel::V4)};
 
 void blurSoA_capLevel(imgprim::IsaLevel cap) { levelCap.store(static_cast<int>(cap)); }
 
+imgprim::IsaLevel blurSoA_highestLevel() {
+#if ORVANE_ISA_VARIANTS
+    return imgprim::IsaLevel::V4;
+#else
+    return imgprim::IsaLevel::Baseline;
+#endif
+}
+
 imgprim::IsaLevel blurSoA_level() {
 #if ORVANE_ISA_VARIANTS
     const int cpu = static_cast<int>(imgprim::cpuIsaLevel());

@@ -13,5 +13,7 @@ cv::Mat blurSoA_MAS(int MAX_VAL, int MODE, bool outputSolid, int simdWidth, cons
 
 // Caps the level below what the processor has (tests and benchmarks); the next frame obeys it.
 void blurSoA_capLevel(imgprim::IsaLevel cap);
-// The level the next frame runs: the processor's, at most the cap.
+// The highest level the build compiled (x86-64 alone in the sanitizer builds).
+imgprim::IsaLevel blurSoA_highestLevel();
+// The level the next frame runs: the processor's, at most the cap and the highest compiled.
 imgprim::IsaLevel blurSoA_level();

@@ -22,14 +22,16 @@ struct HandleRec {
     bool disposed = false;
 };
 
+// The registry outlives every host: a Host held in a static may be destroyed after any other
+// static, and its destructor releases its records here.
 std::mutex& registryMutex() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
 
 std::unordered_map<PF_Handle, HandleRec*>& registry() {
-    static std::unordered_map<PF_Handle, HandleRec*> r;
-    return r;
+    static auto* r = new std::unordered_map<PF_Handle, HandleRec*>;
+    return *r;
 }
 
 PF_Handle handleOf(HandleRec* rec) { return &rec->block; }

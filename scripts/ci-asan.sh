@@ -9,15 +9,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-ASAN_DIRS=(Korvex imgprim)
+ASAN_DIRS=(Korvex imgprim effect host cli fuzz)
 
 build=build-asan
 jobs=${ORVANE_JOBS:-$(nproc 2>/dev/null || echo 4)}
 start=$SECONDS
 
-# Ninja: the folders' targets below, built in parallel.
+# Ninja: the folders' targets below, built in parallel. One instruction-set level: the others are
+# the same sources, and building four sanitized copies would take most of CI's time.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-  -DORVANE_SANITIZE=address -DORVANE_BENCH=OFF >/dev/null
+  -DORVANE_SANITIZE=address -DORVANE_BENCH=OFF -DORVANE_ISA_VARIANTS=OFF >/dev/null
 
 # Everything the listed folders build (their test executables and helpers), through the
 # folders' own targets of the Ninja build.

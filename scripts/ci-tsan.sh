@@ -13,6 +13,8 @@ cd "$(dirname "$0")/.."
 
 TSAN_TESTS=(
   'Korvex_blurMain_threads_test ^(threads_limit_[0-9]+|TeamSizes\..*|ConcurrentRenders\..*)$'
+  'effect_RenderResources_test ^(ThreadBudget|RenderSlot)\..*$'
+  'effect_OrvaneModule_load_test ^MultiFrameRendering\..*$'
 )
 
 build=build-tsan
@@ -27,7 +29,7 @@ archer=$(readlink -f "$archer")
 
 # Ninja builds the listed targets in parallel (make would build them one after another).
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DORVANE_SANITIZE=thread -DORVANE_BENCH=OFF >/dev/null
+  -DORVANE_SANITIZE=thread -DORVANE_BENCH=OFF -DORVANE_ISA_VARIANTS=OFF >/dev/null
 
 targets=()
 regex=()

@@ -34,10 +34,10 @@ TEST(FeatureWord, LevelFromFeaturesAndRegisterState) {
 }
 
 TEST(IsaLevels, TheCapLowersTheLevel) {
-    const IsaLevel cpu = imgprim::cpuIsaLevel();
+    const int top = std::min(static_cast<int>(imgprim::cpuIsaLevel()), static_cast<int>(blurSoA_highestLevel()));
     for (int l = 0; l <= 3; ++l) {
         blurSoA_capLevel(static_cast<IsaLevel>(l));
-        EXPECT_EQ(static_cast<int>(blurSoA_level()), std::min(l, static_cast<int>(cpu)));
+        EXPECT_EQ(static_cast<int>(blurSoA_level()), std::min(l, top));
     }
     blurSoA_capLevel(IsaLevel::V4);
 }
@@ -60,7 +60,7 @@ TEST(IsaLevels, EveryAvailableLevelRendersTheSameBytes) {
         {false, 16, 9, 4, 5, 4, 3, 1.5},   {false, 32, 6, 2, 6, 1, 1, 1.8},  {false, 32, 4.5, 3, 1, 2, 2, 4.0},
         {true, 8, 66, 1, 3, 2, 1, 2.5},    {true, 32, 3, 1, 2, 4, 2, 2.5},   {false, 8, 10, 2, 1, 3, 1, 5.5},
     };
-    const int cpu = static_cast<int>(imgprim::cpuIsaLevel());
+    const int cpu = std::min(static_cast<int>(imgprim::cpuIsaLevel()), static_cast<int>(blurSoA_highestLevel()));
     RecordProperty("levels", cpu + 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.depth << " bits r " << c.radius << " shape " << c.shape);

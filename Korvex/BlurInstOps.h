@@ -23,23 +23,6 @@ inline int64_t wrapAdd(int64_t a, int64_t b) {
     return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
 }
 
-// Exact half-to-float conversion without branches, so a row of half samples vectorises; never
-// forms a float subnormal, so flush-to-zero or denormals-are-zero modes cannot change it.
-inline float halfToFloatFlat(uint16_t h) {
-    const uint32_t mag = h & 0x7fffu;
-    const uint32_t normalBits = (mag << 13) + (112u << 23);   // rebias 15 -> 127
-    const uint32_t specialBits = 0x7f800000u | (mag << 13);   // inf and NaN keep their payload
-    const float subnormal = static_cast<float>(static_cast<int32_t>(mag)) * 5.9604644775390625e-08f;
-    uint32_t subBits;
-    std::memcpy(&subBits, &subnormal, 4);
-    const uint32_t e = mag >> 10;
-    uint32_t bits = e == 0 ? subBits : (e == 31 ? specialBits : normalBits);
-    bits |= static_cast<uint32_t>(h & 0x8000u) << 16;
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
 // How the column sums become output: 64-bit columns are shifted into 31 bits first; a 32-bit
 // column (SFI) and floating columns convert directly.
 enum class ColumnKind { Int64, Int32, Floating };
@@ -108,9 +91,11 @@ struct BlurOps<BlurInstFLL<W>> : Int64ColumnOps<BlurInstFLL<W>, 65535, 1> {
 template <int W>
 struct BlurOps<BlurInstHLL<W>> : Int64ColumnOps<BlurInstHLL<W>, 65504LL * 32, 32> {
     static constexpr bool hasNarrow = true;
-    static int64_t prod(HalfFloat::float16 s, float w) { return static_cast<int64_t>(halfToFloatFlat(s.bits) * w); }
+    static int64_t prod(HalfFloat::float16 s, float w) {
+        return static_cast<int64_t>(HalfFloat::halfBitsToFloat(s.bits) * w);
+    }
     static int64_t prodNarrow(HalfFloat::float16 s, float w) {
-        return static_cast<int64_t>(static_cast<int32_t>(halfToFloatFlat(s.bits) * w));
+        return static_cast<int64_t>(static_cast<int32_t>(HalfFloat::halfBitsToFloat(s.bits) * w));
     }
     // Finite halves stay below 65504 x 1024 < 2^31 through any weight.
     static bool rowNarrowSafe(const HalfFloat::float16* row, int n, int) {

@@ -17,10 +17,6 @@
 namespace kvx {
 KVX_ISA_BEGIN
 
-// The curves run over rows and blocks of this many samples, through the row forms of our curve
-// math, which vectorise.
-constexpr int kCurveBlock = 64;
-
 // Integer pixels: all arithmetic in single precision. Where the blurred alpha is 0 the
 // non-solid forms give NaN colours; the back conversion decides what they become.
 template <class PIX, int MAX_VAL, bool outputSolid, GainType gainType>

@@ -1,7 +1,8 @@
 // Instantiation unit of the forward gain, and the power curve of solid float frames, which runs
-// on the image-primitive row operations.
+// on the image-primitive row operations and, for float rows, on our curve math.
 #include "Korvex/BlurUtlGain.h"
 
+#include "Korvex/CurveMath.h"
 #include "Korvex/IsaNamespace.h"
 #include "imgprim/ImagePrimitives.h"
 
@@ -39,7 +40,7 @@ void powRow(R* row, R gain, int bits, int width) {
         if (square)
             ippsSqr_32f_I(row, width);
         else
-            ippsPowx_32f_A21(row, gain, row, width);
+            kvx::cm::powRow(row, row, gain, width);
         boundRow(row, width);
         const float P = kvx::roundConstF(bits);
         ippsAddC_32f_I(P, row, width);

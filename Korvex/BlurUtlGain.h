@@ -13,6 +13,7 @@
 #include "Korvex/BlurInst.h"
 #include "Korvex/BlurUtlConv.h"
 #include "Korvex/ChannelInstSet.h"
+#include "Korvex/CurveMath.h"
 #include "Korvex/FracRound.h"
 #include "Korvex/HalfFloat.h"
 #include "Korvex/IsaNamespace.h"
@@ -34,11 +35,30 @@ inline double halfFullScale(int bits) {
 
 // Exponential curve e^(g c) - 1 up to c = 1, continued above by the quadratic K c^2 + C that
 // meets it there with equal value and slope (K = g e^g / 2, C = e^g - 1 - K). NaN takes the
-// exponential branch.
+// exponential branch. Double samples take the C library's exponential.
 template <class R>
 inline R expCurve(R c, R g, R K, R C) {
     if (c > R(1)) return K * (c * c) + C;
     return std::exp(g * c) - R(1);
+}
+
+// The curves of float samples run over rows and blocks of this many samples, through the row
+// forms of our curve math, which vectorise.
+constexpr int kCurveBlock = 64;
+
+// The exponential curve over a row of float samples (dst may be src): both branches per block,
+// one kept.
+inline void expCurveRow(float* dst, const float* src, int n, float g, float K, float C) {
+    for (int i = 0; i < n; i += kCurveBlock) {
+        const int m = n - i < kCurveBlock ? n - i : kCurveBlock;
+        float c[kCurveBlock], e[kCurveBlock];
+        for (int j = 0; j < m; ++j) {
+            c[j] = src[i + j];
+            e[j] = g * c[j];
+        }
+        cm::expRow(e, e, m);
+        for (int j = 0; j < m; ++j) dst[i + j] = c[j] > 1.0f ? K * (c[j] * c[j]) + C : e[j] - 1.0f;
+    }
 }
 
 KVX_ISA_END
@@ -179,29 +199,46 @@ void mulAlphaFloatRows(float* const* srcCol, const float* srcAlpha, int srcStep,
         P = roundConstF(k);
     const ColT bound = static_cast<ColT>(colourBound(M));
     const ColT g = static_cast<ColT>(gain);
-    const float E = std::exp(gain);
+    const float E = cm::expf(gain);
     const float Kf = E * (0.5f * gain);
     const ColT K = static_cast<ColT>(Kf);
     const ColT C = (static_cast<ColT>(E) - ColT(1)) - K;
+    // Curve value v times the alpha a, bounded and rounded.
+    auto premultiplied = [&](ColT v, float a) {
+        ColT r = boundSample(v * static_cast<ColT>(boundSample(a, kAlphaBound)), bound);
+        if constexpr (roundOutput) r = roundWith(r, P);
+        return r;
+    };
 
     for (int y = y0; y < y1; ++y) {
         const float* a = conv::rowAt(srcAlpha, srcStep, y);
         float* da = conv::rowAt(dstAlpha, dstStep, y);
-        for (int x = 0; x < width; ++x) da[x] = roundWith(boundSample(a[x], kAlphaBound), Pa);
+        // Colours first: the sets without pixel planes convert in place, so `a` is `da`, and the
+        // colours are formed from the alpha as it was read, never from its rounded value.
         for (int p = 0; p < 3; ++p) {
             const float* c = conv::rowAt(static_cast<const float*>(srcCol[p]), srcStep, y);
             ColT* d = conv::rowAt(dstCol[p], dstStep, y);
-            for (int x = 0; x < width; ++x) {
-                ColT v = static_cast<ColT>(c[x]);
-                if constexpr (gainType == GainType::GAMMA)
-                    v = std::pow(powerCurveBase(v), g);
-                else if constexpr (gainType == GainType::EXP)
-                    v = expCurve(v, g, K, C);
-                ColT r = boundSample(v * static_cast<ColT>(boundSample(a[x], kAlphaBound)), bound);
-                if constexpr (roundOutput) r = roundWith(r, P);
-                d[x] = r;
+            if constexpr (std::is_same_v<ColT, float> && gainType != GainType::NONE) {
+                // The curve over the row into d (which may be c) through our row forms.
+                if constexpr (gainType == GainType::GAMMA) {
+                    for (int x = 0; x < width; ++x) d[x] = powerCurveBase(c[x]);
+                    cm::powRow(d, d, g, width);
+                } else {
+                    expCurveRow(d, c, width, g, K, C);
+                }
+                for (int x = 0; x < width; ++x) d[x] = premultiplied(d[x], a[x]);
+            } else {
+                for (int x = 0; x < width; ++x) {
+                    ColT v = static_cast<ColT>(c[x]);
+                    if constexpr (gainType == GainType::GAMMA)
+                        v = std::pow(powerCurveBase(v), g);
+                    else if constexpr (gainType == GainType::EXP)
+                        v = expCurve(v, g, K, C);
+                    d[x] = premultiplied(v, a[x]);
+                }
             }
         }
+        for (int x = 0; x < width; ++x) da[x] = roundWith(boundSample(a[x], kAlphaBound), Pa);
     }
 }
 
@@ -237,7 +274,11 @@ template <class V>
 void convIPP_gainColExp(float** src, int srcStep, typename V::Real** dst, int dstStep, typename V::Real gain, int bits,
                         int y0, int y1, int width) {
     using R = typename V::Real;
-    const R E = std::exp(gain);
+    R E;
+    if constexpr (std::is_same_v<R, double>)
+        E = std::exp(gain);
+    else
+        E = kvx::cm::expf(gain);
     const float M = static_cast<float>(E - R(1));
     const int k = bits - std::max(kvx::rangeExponent(M), -10);
     R P;
@@ -256,8 +297,8 @@ void convIPP_gainColExp(float** src, int srcStep, typename V::Real** dst, int ds
                 for (int x = 0; x < width; ++x)
                     d[x] = kvx::roundWith(kvx::boundSample(kvx::expCurve(static_cast<R>(s[x]), gain, K, C), bound), P);
             } else {
-                for (int x = 0; x < width; ++x)
-                    d[x] = kvx::roundWith(kvx::boundSample(kvx::expCurve(d[x], gain, K, C), bound), P);
+                kvx::expCurveRow(d, d, width, gain, K, C);
+                for (int x = 0; x < width; ++x) d[x] = kvx::roundWith(kvx::boundSample(d[x], bound), P);
             }
         }
     }

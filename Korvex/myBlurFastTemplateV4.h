@@ -144,14 +144,12 @@ cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& b
             KVX_ASSERT(R21it >= R21mat);
         }
         Line* const windows[7] = {box, L11it, R11it, L12it, R12it, L21it, R21it};
-        // The lines the kernel uses, in that order, read at the column offset L.
+        // The lines the kernel uses, in the order above, read at the column offset L.
+        constexpr bool uses[7] = {KL::box, KL::l11, KL::l11, KL::l12, KL::l12, KL::l21, KL::l21};
         constexpr int nUsed = KL::box + 2 * (KL::l11 + KL::l12 + KL::l21);
         Line* used[nUsed];
-        {
-            int u = 0;
-            for (int k = 0; k < 7; ++k)
-                if (k == 0 ? KL::box : k <= 2 ? KL::l11 : k <= 4 ? KL::l12 : KL::l21) used[u++] = windows[k] + L;
-        }
+        for (int k = 0, u = 0; k < 7; ++k)
+            if (uses[k]) used[u++] = windows[k] + L;
 
         for (int k = 0; k < 7; ++k)
             if (!lists[k].empty())

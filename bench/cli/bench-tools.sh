@@ -14,11 +14,11 @@ bench_tools() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# The build folder holding orvane and Orvane.so: $1, else build-bench beside the sources.
+# The build folder holding orvane and Orvane.so: $1, else build/ beside the sources.
 bench_build() {
     local root
     root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-    BUILD=${1:-$root/build-bench}
+    BUILD=${1:-$root/build}
     ROOT=$root
     if [ ! -x "$BUILD/orvane" ] || [ ! -f "$BUILD/Orvane.so" ]; then
         echo "no orvane / Orvane.so in $BUILD: build them first (cmake --build $BUILD --target orvane)" >&2

@@ -6,7 +6,7 @@
 # but the radius; orvane the regular octagon, Exp gain 2.5, Repeat edges (the output keeps the
 # input's size, as gegl's does).
 #
-#   bash bench/cli/gegl_compare.sh [BUILD_DIR]        (default: build-bench)
+#   bash bench/cli/gegl_compare.sh [BUILD_DIR]        (default: build)
 #   KEEP=DIR  keeps the input and both outputs at radius 64 in DIR
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/bench-tools.sh"
@@ -20,7 +20,8 @@ trap 'rm -rf "$WORK"' EXIT
 
 # Best of 3 of one command line, in seconds.
 best() {
-    hyperfine --runs 3 --style none --export-csv "$WORK/t.csv" "$1" >/dev/null
+    hyperfine --runs 3 --style none --export-csv "$WORK/t.csv" "$1" >/dev/null 2>"$WORK/hf.err" ||
+        { cat "$WORK/hf.err" >&2; exit 1; }
     tail -n 1 "$WORK/t.csv" | awk -F, '{ print $(NF-1) }'
 }
 
@@ -31,6 +32,11 @@ for r in 16 64 128; do
     o=$(best "$BUILD/orvane render $WORK/in.png $WORK/orvane_$r.png --radius $r $ARGS")
     awk -v r="$r" -v g="$g" -v o="$o" 'BEGIN { printf "| %d | %.3f | %.3f | %.1f |\n", r, g, o, g / o }'
 done
+# Where orvane's own time goes: process start with the module's set-up, and the same process
+# without the blur (radius 0 copies the frame: read, convert, hand over, write).
+a=$(best "$BUILD/orvane about")
+z=$(best "$BUILD/orvane render $WORK/in.png $WORK/orvane_0.png --radius 0 $ARGS")
+awk -v a="$a" -v z="$z" 'BEGIN { printf "orvane about: %.3f s; orvane render --radius 0 (no blur): %.3f s\n", a, z }'
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ -n "${KEEP:-}" ]; then
     mkdir -p "$KEEP"

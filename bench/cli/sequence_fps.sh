@@ -4,7 +4,7 @@
 # each rolled sideways a little so no two are alike; they are written once into a temporary
 # folder. Best of 3 runs each (hyperfine, from Debian).
 #
-#   bash bench/cli/sequence_fps.sh [BUILD_DIR]        (default: build-bench)
+#   bash bench/cli/sequence_fps.sh [BUILD_DIR]        (default: build)
 #   ORVANE_BENCH_ARGS="--radius 64 ..." to change the effect settings
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/bench-tools.sh"
@@ -27,7 +27,8 @@ printf '| --jobs | best of 3 (s) | median (s) | frames per second |\n|---:|---:|
 for jobs in 1 4 "$cores"; do
     # shellcheck disable=SC2086
     hyperfine --runs 3 --style none --export-csv "$WORK/t.csv" \
-        "$BUILD/orvane render $WORK/in/*.png $WORK/out --jobs $jobs $ARGS" >/dev/null
+        "$BUILD/orvane render $WORK/in/*.png $WORK/out --jobs $jobs $ARGS" >/dev/null 2>"$WORK/hf.err" ||
+        { cat "$WORK/hf.err" >&2; exit 1; }
     # columns: command,mean,stddev,median,user,system,min,max
     tail -n 1 "$WORK/t.csv" | awk -F, -v j="$jobs" -v n="$FRAMES" \
         '{ printf "| %s | %.2f | %.2f | %.1f |\n", j, $(NF-1), $4, n / $(NF-1) }'

@@ -6,7 +6,8 @@
 // The direct call goes through the variant hub, so it runs the same instruction-set level as the
 // module (the bare library is the baseline level and would compare different code). Every
 // iteration renders the frame both ways, in alternating order, so load from other processes
-// falls on both alike; the counters are medians over the iterations:
+// falls on both alike; the counters are medians over the iterations, and the run is repeated
+// five times (read the _median rows):
 //   entry_ms, direct_ms   median time of each
 //   shell_pct             median of the iterations' entry / direct - 1, in percent
 #include <benchmark/benchmark.h>
@@ -58,8 +59,11 @@ void EntryVsDirect(benchmark::State& state) {
     o.path = ohost::RenderPath::Plain;
 
     static ThreadBufferArray buffers;
-    const cv::Mat m(in.height, in.width, CV_8UC4, const_cast<uint8_t*>(in.data.data()), in.rowBytes());
-    std::vector<uint8_t> out(in.data.size());
+    // Before the entry the host copies the frame into its input world and fills its output world;
+    // the direct call starts from the same state (the copy as its input, the output just filled),
+    // so neither side finds more of its frame in the cache.
+    std::vector<uint8_t> inCopy(in.data.size()), out(in.data.size());
+    const cv::Mat m(in.height, in.width, CV_8UC4, inCopy.data(), in.rowBytes());
     // What the render passes for these values (After Effects: alpha first, the whole team).
     auto direct = [&] {
         blurSoA_MAS(255, 0, false, 1, m, 50.0f, Edge::REPEAT, GainType::EXP, 2.5f, KernelShape::OCTAGON,
@@ -72,6 +76,7 @@ void EntryVsDirect(benchmark::State& state) {
         return r.entrySeconds;
     };
     entry();  // warm: each side's scratch grows once
+    std::copy(in.data.begin(), in.data.end(), inCopy.begin());
     direct();
 
     std::vector<double> entryS, directS, shares;
@@ -82,6 +87,8 @@ void EntryVsDirect(benchmark::State& state) {
             if ((k == 0) == entryFirst) {
                 e = entry();
             } else {
+                std::copy(in.data.begin(), in.data.end(), inCopy.begin());
+                std::fill(out.begin(), out.end(), uint8_t{0x5A});
                 const auto t0 = std::chrono::steady_clock::now();
                 direct();
                 d = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -105,5 +112,7 @@ BENCHMARK(EntryVsDirect)
     ->Args({3840, 2160})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(4);
+    ->MinTime(2)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Korvex/BlurUtlGain.h"
@@ -349,6 +350,46 @@ TEST(ConvMulAlpha, FloatCurves) {
     EXPECT_EQ(nan.colour[0][0], 0.0);
 }
 
+// The float sets without pixel planes convert in place (the split planes are the working
+// planes), so the colours must be formed from the alpha as read, not from its rounded value:
+// 2^-10 + 2^-20 rounds to 2^-10 at 18 fraction bits, which would take 2^-10 off every colour.
+// In place must give what separate planes give, for every curve.
+template <class Set, GainType gt>
+void expectInPlaceAsSeparate(float gain) {
+    SCOPED_TRACE(std::string(std::is_same_v<Set, ChannelInstSetLow32<1>> ? "Low32" : "Mid32") + " gain type " +
+                 std::to_string(static_cast<int>(gt)));
+    const float a0 = 0x1.0p-10f + 0x1.0p-20f;
+    const float c0[3] = {0.5f, 0.25f, 1.0f};
+    float col[3], alpha = a0, src[3], srcAlpha = a0, dst[3], dstAlpha = 0;
+    float *pc[3], *ps[3], *pd[3];
+    for (int p = 0; p < 3; ++p) {
+        col[p] = src[p] = c0[p];
+        pc[p] = &col[p];
+        ps[p] = &src[p];
+        pd[p] = &dst[p];
+    }
+    convMulAlpha<1, Set, 1, true, gt, float, float>(pc, &alpha, 4, pc, &alpha, 4, gain, nullptr, 24, 18, 0, 1, 1);
+    convMulAlpha<1, Set, 1, true, gt, float, float>(ps, &srcAlpha, 4, pd, &dstAlpha, 4, gain, nullptr, 24, 18, 0, 1,
+                                                    1);
+    EXPECT_EQ(alpha, 0x1.0p-10f);
+    EXPECT_EQ(dstAlpha, alpha);
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_EQ(col[p], dst[p]) << "plane " << p;
+        if (gt == GainType::NONE) {
+            EXPECT_EQ(col[p], c0[p] * a0) << "plane " << p;
+        }
+    }
+}
+
+TEST(ConvMulAlpha, InPlaceFloatSetsPremultiplyByTheAlphaAsRead) {
+    expectInPlaceAsSeparate<ChannelInstSetLow32<1>, GainType::NONE>(1.0f);
+    expectInPlaceAsSeparate<ChannelInstSetLow32<1>, GainType::GAMMA>(2.2f);
+    expectInPlaceAsSeparate<ChannelInstSetLow32<1>, GainType::EXP>(2.0f);
+    expectInPlaceAsSeparate<ChannelInstSetMid32<1>, GainType::NONE>(1.0f);
+    expectInPlaceAsSeparate<ChannelInstSetMid32<1>, GainType::GAMMA>(2.2f);
+    expectInPlaceAsSeparate<ChannelInstSetMid32<1>, GainType::EXP>(2.0f);
+}
+
 // ---------------------------------------------------------------- solid float curves
 
 // Three planes of 3 rows, stride wider than the row (6 samples): the band is row 1, four samples.
@@ -419,7 +460,7 @@ TEST(ConvIPPGainColGamma, SquaresNearTwoElsePowers) {
         for (int p = 0; p < 3; ++p) {
             for (int x = 0; x < 4; ++x) {
                 const float v = row[x];
-                const float wf = k.squares ? v * v : std::pow(v, k.gain);
+                const float wf = k.squares ? v * v : kvx::cm::powf(v, k.gain);  // the curve math the row runs on
                 const double vd = v;
                 const double wd = k.squares ? vd * vd : std::pow(vd, static_cast<double>(k.gain));
                 EXPECT_EQ(f.at(p, x), kvx::roundToBits(wf, bits)) << x;

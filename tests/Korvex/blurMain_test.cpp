@@ -155,6 +155,29 @@ TEST(BlurSoASetup, GlowWithoutEffectReturnsTheInput) {
     EXPECT_LE(d.worst, 1) << describe(d);
 }
 
+// The float sets that convert in place premultiply by the alpha as read: at radius 0 a faint
+// alpha of 2^-10 + 2^-20 comes out as its rounded value 2^-10, and the colours as colour x
+// (2^-10 + 2^-20) / 2^-10, not as the colours themselves.
+TEST(BlurSoAFrames, InPlaceFloatSetsPremultiplyByTheAlphaAsRead) {
+    const float a = 0x1.0p-10f + 0x1.0p-20f;
+    const cv::Mat in(8, 8, CV_32FC4, cv::Scalar(a, 0.5, 0.25, 1.0));
+    for (Set s : {Set::Low32, Set::Mid32}) {
+        Job j;
+        j.set = s;
+        j.radius = 0;
+        const cv::Mat out = render(j, in);
+        SCOPED_TRACE(j.describe());
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const cv::Vec4f px = out.at<cv::Vec4f>(y, x);
+                ASSERT_EQ(px[0], 0x1.0p-10f);
+                ASSERT_EQ(px[1], 0.50048828125f);
+                ASSERT_EQ(px[2], 0.250244140625f);
+                ASSERT_EQ(px[3], 1.0009765625f);
+            }
+    }
+}
+
 // A team larger than the frame: threads without input rows still pass every barrier, and with
 // EXPAND they still own output rows.
 TEST(BlurSoASetup, MoreThreadsThanRows) {

@@ -417,14 +417,23 @@ TEST(BlurArithmetic, RadiusZeroTruncatesToTheRadiusGrid) {
               201.0f);
 }
 
+// The half samples' conversion (branch-free, so it vectorises) against the value of each pattern:
+// (-1)^s 2^(e-15) (1 + m/1024), subnormals m 2^-24; infinities and NaN keep sign and payload.
 TEST(BlurArithmetic, HalfConversionIsExactForEveryPattern) {
     for (uint32_t b = 0; b < 0x10000; ++b) {
-        const float want = HalfFloat::halfBitsToFloat(static_cast<uint16_t>(b));
-        const float got = kvx::halfToFloatFlat(static_cast<uint16_t>(b));
-        uint32_t wb, gb;
-        std::memcpy(&wb, &want, 4);
+        const uint32_t sign = (b & 0x8000u) << 16, e = (b >> 10) & 0x1fu, m = b & 0x3ffu;
+        uint32_t want;
+        if (e == 31) {
+            want = sign | 0x7f800000u | (m << 13);
+        } else {
+            const float v = static_cast<float>(std::ldexp(e ? 1024.0 + m : static_cast<double>(m), (e ? e : 1) - 25));
+            std::memcpy(&want, &v, 4);
+            want |= sign;
+        }
+        const float got = HalfFloat::halfBitsToFloat(static_cast<uint16_t>(b));
+        uint32_t gb;
         std::memcpy(&gb, &got, 4);
-        ASSERT_EQ(gb, wb) << std::hex << b;
+        ASSERT_EQ(gb, want) << std::hex << b;
     }
 }
 

@@ -75,7 +75,7 @@ PF_Err renderMain(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* input, 
     if (glow && gain < 0.0009765625f) gain = 0.0009765625f;  // 2^-10: a glow always shows
     if (info.param[Blur_Shape] >= 5) KVX_ASSERT(false);
     const KernelShape shape = static_cast<KernelShape>(info.param[Blur_Shape]);
-    Procision procision;
+    Procision procision = Procision::AUTO;  // every value is set below or stops
     switch (info.param[Blur_Procision]) {
         case 1: procision = grow < 64 && gain < 5.5f ? Procision::LOW : Procision::MID; break;
         case 2: procision = Procision::HIGH; break;

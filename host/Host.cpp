@@ -194,6 +194,30 @@ struct Job {
         r.outputUntouched = out->holdsPattern();
     }
 
+    // One render command's records on this thread: its context, the current values, in_data and
+    // out_data; run() sends it and takes the message and the world checks.
+    struct Command {
+        Job& j;
+        CallContext ctx;
+        ParamSet params;
+        PF_InData id;
+        PF_OutData od;
+        Command(Job& job, PF_Cmd cmd, HostWorld* output)
+            : j(job), ctx(&job.s, cmd, &job.o.faults), params(job.s, &job.in->world, &job.values) {
+            ctx.input = job.in.get();
+            ctx.output = output;
+            params.attach(ctx);
+            id = makeInData(job.s, ctx, job.frame);
+            od = makeOutData(job.s);
+            ctx.out = &od;
+        }
+        void run(PF_ParamDef** list, PF_LayerDef* output, void* extra) {
+            j.r.err = callEntry(j.s, ctx.cmd, &id, &od, list, output, extra);
+            takeMessage(od, j.r);
+            j.check();
+        }
+    };
+
     void plain();
     void smart();
 };
@@ -202,40 +226,23 @@ void Job::plain() {
     PF_Point origin{0, 0};
     int64_t w = 0, h = 0;
     {
-        CallContext ctx(&s, PF_Cmd_FRAME_SETUP, &o.faults);
-        ctx.input = in.get();
-        ParamSet params(s, &in->world, &values);
-        params.attach(ctx);
-        PF_InData id = makeInData(s, ctx, frame);
-        PF_OutData od = makeOutData(s);
-        od.width = in->width();
-        od.height = in->height();
-        ctx.out = &od;
-        r.err = callEntry(s, PF_Cmd_FRAME_SETUP, &id, &od, params.list(), nullptr, nullptr);
-        takeMessage(od, r);
-        check();
+        Command c(*this, PF_Cmd_FRAME_SETUP, nullptr);
+        c.od.width = in->width();
+        c.od.height = in->height();
+        c.run(c.params.list(), nullptr, nullptr);
         if (r.err != PF_Err_NONE) return;
-        origin = od.origin;
-        w = od.width;
-        h = od.height;
+        origin = c.od.origin;
+        w = c.od.width;
+        h = c.od.height;
     }
     if (!makeOutput(w, h)) {
         r.err = PF_Err_BAD_CALLBACK_PARAM;
         return;
     }
-    CallContext ctx(&s, PF_Cmd_RENDER, &o.faults);
-    ctx.input = in.get();
-    ctx.output = out.get();
-    ParamSet params(s, &in->world, &values);
-    params.attach(ctx);
-    PF_InData id = makeInData(s, ctx, frame);
-    id.output_origin_x = origin.h;
-    id.output_origin_y = origin.v;
-    PF_OutData od = makeOutData(s);
-    ctx.out = &od;
-    r.err = callEntry(s, PF_Cmd_RENDER, &id, &od, params.list(), &out->world, nullptr);
-    takeMessage(od, r);
-    check();
+    Command c(*this, PF_Cmd_RENDER, out.get());
+    c.id.output_origin_x = origin.h;
+    c.id.output_origin_y = origin.v;
+    c.run(c.params.list(), &out->world, nullptr);
     r.originX = origin.h;
     r.originY = origin.v;
     finishOutput();
@@ -251,15 +258,9 @@ void Job::smart() {
     PF_PreRenderOutput pre;
     std::memset(&pre, 0, sizeof pre);
     {
-        CallContext ctx(&s, PF_Cmd_SMART_PRE_RENDER, &o.faults);
-        ctx.input = in.get();
-        ctx.layerSolid = o.solid;
-        ctx.layerCheckoutIds = &checkoutIds;
-        ParamSet params(s, &in->world, &values);
-        params.attach(ctx);
-        PF_InData id = makeInData(s, ctx, frame);
-        PF_OutData od = makeOutData(s);
-        ctx.out = &od;
+        Command c(*this, PF_Cmd_SMART_PRE_RENDER, nullptr);
+        c.ctx.layerSolid = o.solid;
+        c.ctx.layerCheckoutIds = &checkoutIds;
         PF_PreRenderInput input;
         std::memset(&input, 0, sizeof input);
         input.output_request = request;
@@ -267,9 +268,7 @@ void Job::smart() {
         input.what_gpu = PF_GPU_Framework_NONE;
         PF_PreRenderExtra extra{&input, &pre, detail::preRenderCallbacks()};
         // Parameters reach the smart commands only through check-outs.
-        r.err = callEntry(s, PF_Cmd_SMART_PRE_RENDER, &id, &od, nullptr, nullptr, &extra);
-        takeMessage(od, r);
-        check();
+        c.run(nullptr, nullptr, &extra);
     }
     r.resultRect = pre.result_rect;
     r.maxResultRect = pre.max_result_rect;
@@ -283,15 +282,8 @@ void Job::smart() {
         } else {
             out->world.origin_x = rr.left;
             out->world.origin_y = rr.top;
-            CallContext ctx(&s, PF_Cmd_SMART_RENDER, &o.faults);
-            ctx.input = in.get();
-            ctx.output = out.get();
-            ctx.layerCheckoutIds = &checkoutIds;
-            ParamSet params(s, &in->world, &values);
-            params.attach(ctx);
-            PF_InData id = makeInData(s, ctx, frame);
-            PF_OutData od = makeOutData(s);
-            ctx.out = &od;
+            Command c(*this, PF_Cmd_SMART_RENDER, out.get());
+            c.ctx.layerCheckoutIds = &checkoutIds;
             PF_SmartRenderInput input;
             std::memset(&input, 0, sizeof input);
             input.output_request = request;
@@ -299,9 +291,7 @@ void Job::smart() {
             input.pre_render_data = pre.pre_render_data;
             input.what_gpu = PF_GPU_Framework_NONE;
             PF_SmartRenderExtra extra{&input, detail::smartRenderCallbacks()};
-            r.err = callEntry(s, PF_Cmd_SMART_RENDER, &id, &od, nullptr, nullptr, &extra);
-            takeMessage(od, r);
-            check();
+            c.run(nullptr, nullptr, &extra);
             r.originX = -rr.left;
             r.originY = -rr.top;
             finishOutput();

@@ -16,7 +16,7 @@ uint64_t xgetbv0() {
 uint64_t readFeatures() {
     unsigned a, b, c, d;
     uint64_t f = 0;
-    const unsigned maxLeaf = __get_cpuid_max(0, nullptr);
+    const unsigned maxLeaf = static_cast<unsigned>(__get_cpuid_max(0, nullptr));
     if (maxLeaf < 1 || !__get_cpuid(1, &a, &b, &c, &d)) return f;
     if (d & bit_SSE2) f |= kSSE2;
     if (c & bit_SSE3) f |= kSSE3;
@@ -45,7 +45,8 @@ uint64_t readFeatures() {
         if (b & bit_AVX512DQ) f |= kAVX512DQ;
         if (b & bit_AVX512VL) f |= kAVX512VL;
     }
-    if (__get_cpuid_max(0x80000000u, nullptr) >= 0x80000001u && __get_cpuid(0x80000001u, &a, &b, &c, &d)) {
+    const unsigned maxExtended = static_cast<unsigned>(__get_cpuid_max(0x80000000u, nullptr));
+    if (maxExtended >= 0x80000001u && __get_cpuid(0x80000001u, &a, &b, &c, &d)) {
         if (c & bit_LAHF_LM) f |= kLAHF;
         if (c & bit_ABM) f |= kLZCNT;
     }

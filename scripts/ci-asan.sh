@@ -8,6 +8,7 @@
 # itself, and a new folder joins by adding its name here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/ci-reports.sh
 
 ASAN_DIRS=(Korvex imgprim effect host cli fuzz)
 
@@ -30,9 +31,7 @@ done
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 built=$SECONDS
 
-reports="$PWD/$build/sanitizer-reports"
-rm -rf "$reports"
-mkdir -p "$reports"
+reports=$(reports_dir "$build")
 asan=(detect_leaks=1 abort_on_error=1 halt_on_error=1 detect_stack_use_after_return=1
   check_initialization_order=1 strict_init_order=1 "log_path=$reports/asan")
 export ASAN_OPTIONS="$(IFS=:; echo "${asan[*]}")"
@@ -44,18 +43,8 @@ ctest --test-dir "$build" -L "$label" --no-tests=error --output-on-failure -j "$
 
 # ASan and LSan reports land in files (also those of a test's child processes); UBSan's go to
 # the test's output, which ctest keeps in LastTest.log for passed tests too.
-if compgen -G "$reports/*" >/dev/null; then
-  for f in "$reports"/*; do
-    echo "==== sanitizer report $f"
-    cat "$f"
-  done
-  echo "ci-asan: sanitizer reports found" >&2
-  status=1
-fi
-if grep -n -E "runtime error:|ERROR: (Address|Leak)Sanitizer|SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer" \
-  "$build/Testing/Temporary/LastTest.log"; then
-  echo "ci-asan: sanitizer reports in the test output" >&2
-  status=1
-fi
+report_files ci-asan "$reports" || status=1
+report_lines ci-asan "$build/Testing/Temporary/LastTest.log" \
+  "runtime error:|ERROR: (Address|Leak)Sanitizer|SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer" || status=1
 echo "ci-asan: build $((built - start)) s, tests $((SECONDS - built)) s, exit $status"
 exit "$status"

@@ -10,6 +10,7 @@
 # processes side by side (libFuzzer's fork mode).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/ci-reports.sh
 
 build=build-fuzz
 jobs=${ORVANE_JOBS:-$(nproc 2>/dev/null || echo 4)}
@@ -66,14 +67,7 @@ if compgen -G "$artifacts/*" >/dev/null; then
   ls -l "$artifacts" >&2
   status=1
 fi
-if compgen -G "$reports/*" >/dev/null; then
-  for f in "$reports"/*; do
-    echo "==== sanitizer report $f"
-    cat "$f"
-  done
-  echo "ci-fuzz: sanitizer reports found" >&2
-  status=1
-fi
+report_files ci-fuzz "$reports" || status=1
 [ -n "$runs" ] || { echo "ci-fuzz: the fuzzer reported no statistics" >&2; status=1; }
 echo "ci-fuzz: ${runs:-0} runs, ${rate:-0} exec/s, cov ${cov:-0}, ft ${ft:-0}, $((SECONDS - start)) s, exit $status"
 exit "$status"

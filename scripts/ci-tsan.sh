@@ -10,6 +10,7 @@
 # runtime, which supplies its own, and stays out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/ci-reports.sh
 
 TSAN_TESTS=(
   'Korvex_blurMain_threads_test ^(threads_limit_[0-9]+|TeamSizes\..*|ConcurrentRenders\..*)$'
@@ -41,9 +42,7 @@ done
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 built=$SECONDS
 
-reports="$PWD/$build/sanitizer-reports"
-rm -rf "$reports"
-mkdir -p "$reports"
+reports=$(reports_dir "$build")
 # libomp is not instrumented: its worker threads set up their own pthread mutexes and hand them
 # over through the runtime's atomics, which TSan cannot see, so it reports the first lock of each
 # worker's mutex by the main thread as a race. The suppression names the runtime's library only:
@@ -66,17 +65,7 @@ if ! grep -q "Archer detected OpenMP application with TSan" "$log"; then
   echo "ci-tsan: Archer did not attach ($archer)" >&2
   status=1
 fi
-if compgen -G "$reports/*" >/dev/null; then
-  for f in "$reports"/*; do
-    echo "==== sanitizer report $f"
-    cat "$f"
-  done
-  echo "ci-tsan: sanitizer reports found" >&2
-  status=1
-fi
-if grep -n -E "WARNING: ThreadSanitizer|SUMMARY: ThreadSanitizer" "$log"; then
-  echo "ci-tsan: sanitizer reports in the test output" >&2
-  status=1
-fi
+report_files ci-tsan "$reports" || status=1
+report_lines ci-tsan "$log" "WARNING: ThreadSanitizer|SUMMARY: ThreadSanitizer" || status=1
 echo "ci-tsan: build $((built - start)) s, tests $((SECONDS - built)) s, exit $status"
 exit "$status"

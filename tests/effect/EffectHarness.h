@@ -10,6 +10,7 @@
 
 #include "Korvex/blurMain.h"
 #include "effect/RenderResources.h"
+#include "tests/effect/RenderState.h"
 #include "host/OrvaneHost.h"
 
 namespace fxtest {
@@ -71,17 +72,6 @@ inline Image directBlur(BlurFn fn, Image in, int outW, int outH, float radius, E
     const cv::Mat m = asMat(in);
     fn(m, radius, edge, type, gain, shape, p, buffers, out.data.data(), static_cast<int>(out.rowBytes()), 4, 0);
     return out;
-}
-
-inline bool allSlotsFree() {
-    bool free = true;
-    for (auto& m : threadMutex()) {
-        if (m.try_lock())
-            m.unlock();
-        else
-            free = false;
-    }
-    return free;
 }
 
 // What every render through the host must leave: no guard byte written, the input untouched.

@@ -253,8 +253,6 @@ TEST(Render, SamePixelsOnEveryPathAndHost) {
 // The accuracy levels: "Normal" picks the low level below growth 64 and gain 5.5, else the
 // middle one; "Legacy(deprecated)" ramps the gain in with the radius.
 TEST(Render, AccuracyChoosesTheChannelSet) {
-    using Low = cv::Mat (*)(const cv::Mat&, float, Edge, GainType, float, KernelShape, Procision, ThreadBufferArray&,
-                            void*, int, int, int);
     struct Case {
         double radius, gain;
         int accuracy;
@@ -262,9 +260,9 @@ TEST(Render, AccuracyChoosesTheChannelSet) {
         float pixelGain;
         Procision p;
     };
-    const Low low = &blurSoA<1, ChannelInstSetLow8<1>, 255, unsigned char, 0, false, Kernel8gonNeo>;
-    const Low mid = &blurSoA<1, ChannelInstSetMid8<1>, 255, unsigned char, 0, false, Kernel8gonNeo>;
-    const Low hig = &blurSoA<1, ChannelInstSetHig8<1>, 255, unsigned char, 0, false, Kernel8gonNeo>;
+    const BlurFn low = &blurSoA<1, ChannelInstSetLow8<1>, 255, unsigned char, 0, false, Kernel8gonNeo>;
+    const BlurFn mid = &blurSoA<1, ChannelInstSetMid8<1>, 255, unsigned char, 0, false, Kernel8gonNeo>;
+    const BlurFn hig = &blurSoA<1, ChannelInstSetHig8<1>, 255, unsigned char, 0, false, Kernel8gonNeo>;
     const Case cases[] = {
         {63, 5.49609375, 1, low, 5.49609375f, Procision::LOW},
         {63.5, 5.49609375, 1, mid, 5.49609375f, Procision::MID},  // growth 64

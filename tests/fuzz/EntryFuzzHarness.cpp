@@ -10,6 +10,7 @@
 #include "AE_EffectPixelFormat.h"
 #include "effect/OrvaneAE.h"
 #include "effect/RenderResources.h"
+#include "tests/effect/RenderState.h"
 #include "host/OrvaneHost.h"
 
 namespace orvfuzz {
@@ -238,17 +239,6 @@ Faults setupFaults(const FuzzCase& c) {
     return f;
 }
 
-bool allSlotsFree() {
-    bool free = true;
-    for (auto& m : threadMutex()) {
-        if (m.try_lock())
-            m.unlock();
-        else
-            free = false;
-    }
-    return free;
-}
-
 // The codes an entry may return: none, out of memory, a missing suite, the effect's refusal of a
 // world or a value, or what the host's failing callback returned. An unexpected exception
 // (PF_Err_INTERNAL_STRUCT_DAMAGED) is a fault of the effect, not an answer.
@@ -400,7 +390,7 @@ std::string runCase(const FuzzCase& c, int32_t* err) {
         broke = "input written";
     else if (!host.ledger().balanced())
         broke = "ledger unbalanced: " + host.ledger().misuseNote;
-    else if (!allSlotsFree())
+    else if (!fxtest::allSlotsFree())
         broke = "render slot kept";
     else if (nowIdleThreads.load() != idle)
         broke = "worker threads kept: " + std::to_string(nowIdleThreads.load()) + " idle, " + std::to_string(idle) +

@@ -58,11 +58,14 @@ struct BlurOps<BlurInstFIL<W>> : Int64ColumnOps<BlurInstFIL<W>, 65535, 1> {
 };
 
 // Each code's weighted sample in its line type is `prod`. The codes that truncate float
-// products into 64-bit lines have a narrow form as well: while a
-// product's magnitude stays below 2^31, truncating it to 32 bits and widening gives the same
-// value, and that form vectorises. `rowNarrowSafe` tells, per source row, whether every product
-// of that row with any weight of the call (magnitude at most 2^fracBits, half weights 32 times
-// that) stays in range.
+// products into 64-bit lines have a narrow form as well: while a product's magnitude stays
+// within 32 bits, truncating it to 32 bits and widening gives the same value, and that form
+// vectorises. `rowNarrowSafe` tells, per source row, whether every product of that row with any
+// weight of the call (magnitude at most 2^fracBits, half weights 32 times that) stays at or below
+// 2^kNarrowProductBits; one pass adds at most kNarrowPassTerms products into an element, so
+// their sum fits 32 bits as well (8 x 2^27 = 2^30) and the vector passes sum them in 32 bits.
+constexpr int kNarrowProductBits = 27;
+constexpr int kNarrowPassTerms = 8;
 template <int W>
 struct BlurOps<BlurInstFLL<W>> : Int64ColumnOps<BlurInstFLL<W>, 65535, 1> {
     static constexpr bool hasNarrow = true;
@@ -80,7 +83,7 @@ struct BlurOps<BlurInstFLL<W>> : Int64ColumnOps<BlurInstFLL<W>, 65535, 1> {
             b &= 0x7fffffff;
             m = b > m ? b : m;
         }
-        const float limit = std::ldexp(1.0f, 31 - fracBits);
+        const float limit = std::ldexp(1.0f, kNarrowProductBits - fracBits);
         int32_t limitBits;
         std::memcpy(&limitBits, &limit, 4);
         return m < limitBits;
@@ -97,7 +100,7 @@ struct BlurOps<BlurInstHLL<W>> : Int64ColumnOps<BlurInstHLL<W>, 65504LL * 32, 32
     static int64_t prodNarrow(HalfFloat::float16 s, float w) {
         return static_cast<int64_t>(static_cast<int32_t>(HalfFloat::halfBitsToFloat(s.bits) * w));
     }
-    // Finite halves stay below 65504 x 1024 < 2^31 through any weight.
+    // Finite halves stay below 65504 x 1024 < 2^26 through any weight.
     static bool rowNarrowSafe(const HalfFloat::float16* row, int n, int) {
         int bad = 0;
 #pragma omp simd reduction(| : bad)

@@ -155,22 +155,21 @@ cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& b
             if (!lists[k].empty())
                 addParamList<Ops, Line, sReal>(windows[k], lists[k], input, i, rowBase, rowDiv, c, narrow.data(),
                                                space);
-        if constexpr (KL::box) {
-            Line run = box[0];
-            for (int e = 1; e <= sumEnd; ++e) box[e] = run = Ops::lineAdd(box[e], run);
-        }
+        if constexpr (KL::box) runningSum<Ops>(box, sumEnd + 1);
 
         if constexpr (KL::hex) {
             // Two half-row column lines swap roles every iteration.
             Column* prev = (i & 1) ? col0 : col0 + len;
             Column* cur = (i & 1) ? col0 + len : col0;
-            const uint64_t curHigh = combineLines<Ops>(cur, prev, used, outCols, 30 + os.shift);
             if (i >= lay.s0 && (i & 1))
-                outputRowPair<Ops>(outRow((i - lay.s0 - 1) / 2), prev, cur, os, outCols, (prevHigh | curHigh) == 0);
-            prevHigh = curHigh;
+                prevHigh = combineAndOutputPair<Ops>(outRow((i - lay.s0 - 1) / 2), cur, prev, used, os, outCols,
+                                                     prevHigh);
+            else
+                prevHigh = combineLines<Ops>(cur, prev, used, outCols, 30 + os.shift);
+        } else if (i >= lay.s0) {
+            combineAndOutput<Ops>(outRow(i - lay.s0), col0, used, os, outCols);
         } else {
-            const uint64_t high = combineLines<Ops>(col0, col0, used, outCols, 31 + os.shift);
-            if (i >= lay.s0) outputRow<Ops>(outRow(i - lay.s0), col0, os, outCols, high == 0);
+            combineLines<Ops>(col0, col0, used, outCols, 31 + os.shift);
         }
     }
     return result;

@@ -8,6 +8,7 @@
 #include "Korvex/BlurInstOps.h"
 #include "Korvex/IsaNamespace.h"
 #include "Korvex/myBlurFastTemplateV4_layout.h"
+#include "Korvex/myBlurFastTemplateV4_wide.h"
 
 namespace kvx {
 KVX_ISA_BEGIN
@@ -36,9 +37,13 @@ inline int sourceRow(int it, int rowBase, int rowDiv, int row, int rows) {
 // loaded once, receives the weighted samples of the deltas in list order, and is stored once.
 // The sums are those of one pass per delta, in the same order per element.
 constexpr int kSegMax = 8;
+static_assert(kSegMax <= kNarrowPassTerms, "a narrow pass must fit 32 bits");
 
 template <class Ops, bool narrow, int N, class Line, class sReal, class T>
 inline void segmentAs(Line* __restrict dst, const sReal* const (&src)[kSegMax], const T (&w)[kSegMax], int n) {
+    if constexpr (wide::kSegments<Ops, narrow>) {
+        return wide::segment<Ops, N, Line>(dst, src, w, n);
+    }
     const sReal* __restrict s0 = src[0];
     const sReal* __restrict s1 = src[N > 1 ? 1 : 0];
     const sReal* __restrict s2 = src[N > 2 ? 2 : 0];
@@ -73,6 +78,16 @@ inline void segmentN(int N, Line* dst, const sReal* const (&src)[kSegMax], const
         case 7: return segmentAs<Ops, narrow, 7>(dst, src, w, n);
         default: return segmentAs<Ops, narrow, 8>(dst, src, w, n);
     }
+}
+
+// The box line's running sum over its elements [0, n).
+template <class Ops, class Line>
+inline void runningSum(Line* line, int n) {
+    if constexpr (wide::kRunningSum<Line>) {
+        return wide::runningSum<Line>(line, n);
+    }
+    Line run = line[0];
+    for (int e = 1; e < n; ++e) line[e] = run = Ops::lineAdd(line[e], run);
 }
 
 // A delta that reaches the line at this iteration: its source row, and the line elements

@@ -5,6 +5,7 @@
 
 #include "Korvex/BlurInstOps.h"
 #include "Korvex/IsaNamespace.h"
+#include "Korvex/myBlurFastTemplateV4_wide.h"
 
 namespace kvx {
 KVX_ISA_BEGIN
@@ -104,6 +105,34 @@ inline void outputRowPair(Out* __restrict dst, const Column* __restrict A, const
         const Out b = Ops::toOut(B[j]);
         dst[j] = (a + b) * scale;
     }
+}
+
+// The column line updated from the lines, and the output row it gives (all kernels but the
+// hexagon).
+template <class Ops, int N, class Out, class Column, class Line>
+inline void combineAndOutput(Out* dst, Column* col, Line* const (&lines)[N], const OutputScale<Ops>& os, int n) {
+    if constexpr (wide::kFusedRows<Ops>) {
+        if (wide::combineAndOutput<Ops>(dst, col, col, lines, os, n, 31 + os.shift, false) != 0)
+            outputRow<Ops>(dst, col, os, n, false);
+        return;
+    }
+    const uint64_t high = combineLines<Ops>(col, col, lines, n, 31 + os.shift);
+    outputRow<Ops>(dst, col, os, n, high == 0);
+}
+
+// The hexagon's half-row column line `cur` formed from `prev` and the lines, and the output row
+// of the pair; `prevHigh` is what this returned for `prev` (the fit test of combineLines).
+template <class Ops, int N, class Out, class Column, class Line>
+inline uint64_t combineAndOutputPair(Out* dst, Column* cur, const Column* prev, Line* const (&lines)[N],
+                                     const OutputScale<Ops>& os, int n, uint64_t prevHigh) {
+    if constexpr (wide::kFusedRows<Ops>) {
+        const uint64_t curHigh = wide::combineAndOutput<Ops>(dst, cur, prev, lines, os, n, 30 + os.shift, true);
+        if ((prevHigh | curHigh) != 0) outputRowPair<Ops>(dst, prev, cur, os, n, false);
+        return curHigh;
+    }
+    const uint64_t curHigh = combineLines<Ops>(cur, prev, lines, n, 30 + os.shift);
+    outputRowPair<Ops>(dst, prev, cur, os, n, (prevHigh | curHigh) == 0);
+    return curHigh;
 }
 
 KVX_ISA_END

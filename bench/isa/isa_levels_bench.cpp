@@ -2,14 +2,15 @@
 // 128, 8-bit and float 1920x1080 planes, one thread) and whole frames through the hub (HD and UHD
 // 8-bit, octagon and hexagon, r = 50, gamma 2.2, middle and high accuracy, every core), the frames
 // next to the OpenCV reference of the frame benchmark. Levels the processor lacks are skipped.
-// The counter `vs_base` is the baseline level's time over this level's, from the same run.
+// The counter `vs_base` is the baseline level's time over this level's, paired call by call.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <opencv2/core.hpp>
 
 #include <chrono>
-#include <map>
+#include <algorithm>
+#include <vector>
 #include <string>
 
 #include "bench/Korvex/OpenCVFrameReference.h"
@@ -34,29 +35,34 @@ const PlaneFn kPlaneFns[4] = {&kvx_isa_x86_64::benchBlurPlane, &kvx_isa_v2::benc
                               &kvx_isa_v3::benchBlurPlane, &kvx_isa_v4::benchBlurPlane};
 const char* const kKernels[4] = {"hexagon", "octagon", "12-gon", "16-gon"};
 
-// Baseline seconds per iteration of each case, for the ratio of the wider levels.
-std::map<std::string, double>& baseline() {
-    static std::map<std::string, double> m;
-    return m;
-}
-
+// Each iteration of a wider level runs the baseline and then the level, so both see the same
+// machine (other work on a shared machine changes the speed over seconds, not within a pair);
+// `vs_base` is the median of the pairs' ratios. `call(level)` runs one blur at that level.
 template <class F>
-void timed(benchmark::State& st, const std::string& key, int level, F&& call) {
+void timed(benchmark::State& st, int level, F&& call) {
     if (static_cast<int>(imgprim::cpuIsaLevel()) < level) {
         st.SkipWithError("the processor lacks this level");
         return;
     }
-    call();  // untimed: grows the scratch, starts the team
-    double s = 0;
-    for (auto _ : st) {
+    auto seconds = [&](int l) {
         const auto t0 = std::chrono::steady_clock::now();
-        call();
-        s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        st.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        call(l);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    call(0);  // untimed: grows the scratch, starts the team
+    call(level);
+    std::vector<double> ratios;
+    for (auto _ : st) {
+        const double base = level > 0 ? seconds(0) : 0.0;
+        const double t = seconds(level);
+        st.SetIterationTime(t);
+        if (level > 0) ratios.push_back(base / t);
     }
-    const double per = s / static_cast<double>(st.iterations());
-    if (level == 0) baseline()[key] = per;
-    if (baseline().count(key)) st.counters["vs_base"] = baseline()[key] / per;
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        const std::size_t n = ratios.size();
+        st.counters["vs_base"] = n % 2 ? ratios[n / 2] : 0.5 * (ratios[n / 2 - 1] + ratios[n / 2]);
+    }
 }
 
 cv::Mat plane(bool isFloat) {
@@ -76,9 +82,9 @@ void registerPlanes() {
                     benchmark::RegisterBenchmark((key + "/" + imgprim::isaLevelName(static_cast<IsaLevel>(level))).c_str(),
                                                  [=](benchmark::State& st) {
                                                      const cv::Mat p = plane(isFloat);
-                                                     ScratchVector scratch;
-                                                     timed(st, key, level, [&] {
-                                                         kPlaneFns[level](k, p, static_cast<float>(r), scratch);
+                                                     ScratchVector scratch[2];
+                                                     timed(st, level, [&](int l) {
+                                                         kPlaneFns[l](k, p, static_cast<float>(r), scratch[l > 0]);
                                                      });
                                                  })
                         ->UseManualTime()
@@ -105,8 +111,8 @@ void registerFrames() {
                             static ThreadBufferArray buffers;
                             const cv::Mat in = benchref::randomFrame8(sz.rows, sz.cols);
                             cv::Mat out(in.size(), in.type());
-                            blurSoA_capLevel(static_cast<IsaLevel>(level));
-                            timed(st, key, level, [&] {
+                            timed(st, level, [&](int l) {
+                                blurSoA_capLevel(static_cast<IsaLevel>(l));
                                 blurSoA_MAS(255, 0, false, 1, in, 50.0f, Edge::REPEAT, GainType::GAMMA, 2.2f, shape,
                                             p, buffers, out.data, static_cast<int>(out.step),
                                             std::max(omp_get_max_threads(), 4), 0);

@@ -51,15 +51,33 @@ double contribution(typename Inst::sReal s, double w) {
     }
 }
 
-enum class Fill { Random, Spike };
+enum class Fill { Random, Spike, Signed };
 
 // Samples within each code's exact range: whole 8- and 16-bit values, floats with fractions for
-// the truncating codes, multiples of 1/8 for the floating codes.
+// the truncating codes, multiples of 1/8 for the floating codes. Signed: the truncating codes'
+// samples take either sign (negative in every fourth row, so large ones of one sign meet in a
+// pass), and the float ones a magnitude that changes from row to row, up to 2^(30 - fracBits)
+// where the lines are 64-bit (products of up to 2^30: past the narrow limit, still within 32
+// bits one by one), so rows on both sides of the narrow limit meet in one pass.
 template <class Inst>
-cv::Mat makePlane(int rows, int cols, Fill fill, std::mt19937& rng) {
+cv::Mat makePlane(int rows, int cols, Fill fill, std::mt19937& rng, int fracBits = 0) {
     using S = typename Inst::sReal;
     cv::Mat m(rows, cols, getDepthFromType<S>(), cv::Scalar(0));
+    const int top = std::is_same_v<typename Inst::Line, int64_t> ? 30 - fracBits : 12;
+    int y = 0;
+    auto signedDraw = [&]() -> S {
+        const double sign = y % 4 == 1 && rng() % 2 ? -1.0 : 1.0;
+        if constexpr (std::is_same_v<S, float16>) {
+            return float16::fromBits(static_cast<uint16_t>(rng() % 0x7c00 | (sign < 0 ? 0x8000 : 0)));
+        } else {
+            const int e = y % 2 ? top : 4 + (y * 7) % (top - 3);  // 2^4 .. 2^top
+            return static_cast<S>(sign * std::ldexp(static_cast<double>(rng() % (1u << 20)), e - 20));
+        }
+    };
     auto draw = [&]() -> S {
+        if constexpr (kTruncates<Inst>) {
+            if (fill == Fill::Signed) return signedDraw();
+        }
         if constexpr (std::is_same_v<S, unsigned char>) {
             return static_cast<S>(rng() % 256);
         } else if constexpr (std::is_same_v<S, unsigned short>) {
@@ -73,8 +91,8 @@ cv::Mat makePlane(int rows, int cols, Fill fill, std::mt19937& rng) {
             return static_cast<S>((rng() % 2048) / 8.0);
         }
     };
-    if (fill == Fill::Random) {
-        for (int y = 0; y < rows; ++y)
+    if (fill != Fill::Spike) {
+        for (y = 0; y < rows; ++y)
             for (int x = 0; x < cols; ++x) m.at<S>(y, x) = draw();
     } else {
         S s = draw();
@@ -208,7 +226,7 @@ void expectMatchesReference(const std::vector<float>& radii, int rows, int cols,
     for (float radius : radii)
         for (bool expand : {false, true}) {
             const double gain = expand ? 0.7 : 1.0;
-            const cv::Mat in = makePlane<Inst>(rows, cols, fill, rng);
+            const cv::Mat in = makePlane<Inst>(rows, cols, fill, rng, C::fracBits);
             SCOPED_TRACE(std::string("kernel ") + typeid(Kernel).name() + " radius " + std::to_string(radius) +
                          (expand ? " expand" : ""));
             const cv::Mat got = myBlurFastTemplate4<Inst, Kernel, C::fracBits>(in, radius, buf, expand, gain);
@@ -237,6 +255,17 @@ TYPED_TEST(BlurCodes, SingleSampleLeavesNoResidue) {
     expectMatchesReference<TypeParam, Kernel8gonNeo>(radii, 17, 19, Fill::Spike);
     expectMatchesReference<TypeParam, Kernel12gonNeo>(radii, 17, 19, Fill::Spike);
     expectMatchesReference<TypeParam, Kernel16gonNeo>(radii, 17, 19, Fill::Spike);
+}
+
+// Rows long enough for many whole vectors and a tail; for the truncating codes samples of either
+// sign (negative column values, which the signed 32-bit conversion cannot take) and rows on
+// both sides of the narrow limit.
+TYPED_TEST(BlurCodes, LongRowsAndSignedSamples) {
+    const std::vector<float> radii{1.5f, 4.25f};
+    expectMatchesReference<TypeParam, Kernel6gonNeo>(radii, 9, 53, Fill::Signed);
+    expectMatchesReference<TypeParam, Kernel8gonNeo>(radii, 9, 53, Fill::Signed);
+    expectMatchesReference<TypeParam, Kernel12gonNeo>(radii, 9, 53, Fill::Signed);
+    expectMatchesReference<TypeParam, Kernel16gonNeo>(radii, 9, 53, Fill::Signed);
 }
 
 // Radii whose bound passes 2^31, so the 64-bit column codes shift before converting.

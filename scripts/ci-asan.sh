@@ -33,8 +33,9 @@ built=$SECONDS
 
 reports=$(reports_dir "$build")
 asan=(detect_leaks=1 abort_on_error=1 halt_on_error=1 detect_stack_use_after_return=1
-  check_initialization_order=1 strict_init_order=1 "log_path=$reports/asan")
-export ASAN_OPTIONS="$(IFS=:; echo "${asan[*]}")"
+  check_initialization_order=1 strict_init_order=1)
+asan_options() { (IFS=:; echo "${asan[*]}:log_path=$1/asan"); }
+export ASAN_OPTIONS="$(asan_options "$reports")"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 label="^($(IFS='|'; echo "${ASAN_DIRS[*]}"))\$"
@@ -46,5 +47,22 @@ ctest --test-dir "$build" -L "$label" --no-tests=error --output-on-failure -j "$
 report_files ci-asan "$reports" || status=1
 report_lines ci-asan "$build/Testing/Temporary/LastTest.log" \
   "runtime error:|ERROR: (Address|Leak)Sanitizer|SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer" || status=1
-echo "ci-asan: build $((built - start)) s, tests $((SECONDS - built)) s, exit $status"
+tested=$SECONDS
+
+# The line passes written with vectors for the wide levels are other code than the baseline's:
+# the plane suite and the frame reference suite once more, built for x86-64-v3 (skipped where
+# the processor lacks it).
+wide=build-asan-v3
+cmake -S . -B "$wide" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+  -DORVANE_SANITIZE=address -DORVANE_BENCH=OFF -DORVANE_ISA_VARIANTS=ON >/dev/null
+cmake --build "$wide" -j "$jobs" --target orvane_cpu_level Korvex_myBlurFastTemplateV4_test_v3 \
+  Korvex_blurMain_reference_test_v3
+wide_reports=$(reports_dir "$wide")
+export ASAN_OPTIONS="$(asan_options "$wide_reports")"
+ctest --test-dir "$wide" -R '^(myBlurFastTemplateV4|blurMain_reference)_v3$' --no-tests=error \
+  --output-on-failure || status=1
+report_files ci-asan "$wide_reports" || status=1
+report_lines ci-asan "$wide/Testing/Temporary/LastTest.log" \
+  "runtime error:|ERROR: (Address|Leak)Sanitizer|SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer" || status=1
+echo "ci-asan: build $((built - start)) s, tests $((tested - built)) s, x86-64-v3 $((SECONDS - tested)) s, exit $status"
 exit "$status"

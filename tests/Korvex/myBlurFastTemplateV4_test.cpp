@@ -183,7 +183,7 @@ cv::Mat reference(const cv::Mat& in, float radius, bool expand, double gain) {
             const double A = columnValue(false, o, j), B = hex ? columnValue(true, o, j) : 0;
             Out r;
             if (os.shift > 0) {
-                const uint64_t sum = static_cast<uint64_t>(A + B);
+                const uint64_t sum = static_cast<uint64_t>(static_cast<int64_t>(A + B));
                 r = static_cast<float>(static_cast<uint32_t>(sum >> os.shift)) * os.scale;
             } else if (hex) {
                 r = (convert(A) + convert(B)) * os.scale;

@@ -172,6 +172,7 @@ cv::Mat myBlurFastTemplate4(const cv::Mat& input, float radius, ScratchVector& b
             combineLines<Ops>(col0, col0, used, outCols, 31 + os.shift);
         }
     }
+    wide::storesDone();
     return result;
 }
 

@@ -42,6 +42,8 @@ void runningSum(Line* line, int n);
 template <class Ops, int N, class Line>
 uint64_t combineAndOutput(float* dst, int64_t* cur, const int64_t* prev, Line* const (&lines)[N],
                           const OutputScale<Ops>& os, int n, int highShift, bool pair);
+// After the last output row: the streamed stores complete before the plane is handed on.
+inline void storesDone();
 
 #if KVX_WIDE_LINES
 template <int W>
@@ -211,6 +213,9 @@ uint64_t combineAndOutputAs(float* dst, int64_t* cur, const int64_t* prev, Line*
     for (int k = 0; k < N; ++k) l[k] = lines[k];
     const __m128i shv = _mm_cvtsi32_si128(sh), highv = _mm_cvtsi32_si128(highShift);
     const __m256 scalev = _mm256_set1_ps(scale);
+    // Output rows are written once and read only after the whole plane: past the caches, so the
+    // plane does not evict the lines and columns (storesDone orders them for other threads).
+    const bool streamed = (reinterpret_cast<std::uintptr_t>(dst) & 31) == 0;
     __m256i high = _mm256_setzero_si256();
     int j = 0;
     for (; j + 8 <= n; j += 8) {
@@ -229,7 +234,11 @@ uint64_t combineAndOutputAs(float* dst, int64_t* cur, const int64_t* prev, Line*
         } else {
             f = _mm256_add_ps(_mm256_cvtepi32_ps(low32(a0, a1)), _mm256_cvtepi32_ps(low32(v0, v1)));
         }
-        _mm256_storeu_ps(dst + j, _mm256_mul_ps(f, scalev));
+        if (streamed) {
+            _mm256_stream_ps(dst + j, _mm256_mul_ps(f, scalev));
+        } else {
+            _mm256_storeu_ps(dst + j, _mm256_mul_ps(f, scalev));
+        }
     }
     const __m128i h2 = _mm_or_si128(_mm256_castsi256_si128(high), _mm256_extracti128_si256(high, 1));
     uint64_t highBits = static_cast<uint64_t>(_mm_cvtsi128_si64(h2)) |
@@ -267,6 +276,8 @@ uint64_t combineAndOutput(float* dst, int64_t* cur, const int64_t* prev, Line* c
     return combineAndOutputAs<RowForm::Pair>(dst, cur, prev, lines, os.shift, os.scale, n, highShift);
 }
 
+inline void storesDone() { _mm_sfence(); }
+
 template <class Line>
 void runningSum(Line* line, int n) {
     if constexpr (sizeof(Line) == 4) {
@@ -275,6 +286,8 @@ void runningSum(Line* line, int n) {
         runningSum64(line, n);
     }
 }
+#else
+inline void storesDone() {}
 #endif
 
 }  // namespace wide

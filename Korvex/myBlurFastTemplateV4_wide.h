@@ -1,12 +1,13 @@
 #pragma once
 // Plane blur line passes written with 256-bit integer vectors, for the units compiled with AVX2
-// (x86-64-v3 and v4): the sample accumulation of the codes whose lines are integers, and the box
-// line's running sum. The compiler's own vectorisation of these loops widens every 8-bit product
-// through 16-bit multiplies and shuffles, widens every narrow product to 64 bits on its own, and
-// cannot vectorise the running sum at all. Integer sums are exact (or wrap modulo 2^32 and 2^64),
-// so the order in which the vectors add gives the same bits as the scalar passes, which remain
-// the form of every other unit. Floating lines keep the scalar forms: their sums round, and only
-// the order of the scalar passes gives the bits of every level.
+// (x86-64-v3 and v4): the sample accumulation of the codes whose lines are integers, the box
+// line's running sum, and the column update of the 64-bit column codes fused with the output row
+// it gives. The compiler's own vectorisation of these loops widens every 8-bit product through
+// 16-bit multiplies and shuffles, widens every narrow product to 64 bits on its own, converts
+// half samples without F16C, and cannot vectorise the running sum at all. Integer sums are exact
+// (or wrap modulo 2^32 and 2^64), so the order in which the vectors add gives the same bits as
+// the scalar passes, which remain the form of every other unit. Floating lines keep the scalar
+// forms: their sums round, and only the order of the scalar passes gives the bits of every level.
 #include <cstdint>
 #include <type_traits>
 

@@ -30,26 +30,18 @@ KVX_ISA_BEGIN
 namespace cm {
 namespace detail {
 
-KVX_CM_INLINE uint32_t bitsOf(float x) {
-    uint32_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
+// The bits of a value read as another type of the same size.
+template <class To, class From>
+KVX_CM_INLINE To bitCast(From x) {
+    static_assert(sizeof(To) == sizeof(From), "a bit cast keeps the size");
+    To y;
+    std::memcpy(&y, &x, sizeof y);
+    return y;
 }
-KVX_CM_INLINE float floatOf(uint32_t u) {
-    float x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
-KVX_CM_INLINE uint64_t bitsOf(double x) {
-    uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-KVX_CM_INLINE double doubleOf(uint64_t u) {
-    double x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
+KVX_CM_INLINE uint32_t bitsOf(float x) { return bitCast<uint32_t>(x); }
+KVX_CM_INLINE uint64_t bitsOf(double x) { return bitCast<uint64_t>(x); }
+KVX_CM_INLINE float floatOf(uint32_t u) { return bitCast<float>(u); }
+KVX_CM_INLINE double doubleOf(uint64_t u) { return bitCast<double>(u); }
 
 constexpr uint32_t kInfBits = 0x7f800000u;
 // The one NaN of every NaN result: payloads would otherwise depend on operand order, which the

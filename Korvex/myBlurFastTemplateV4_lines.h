@@ -41,9 +41,8 @@ static_assert(kSegMax <= kNarrowPassTerms, "a narrow pass must fit 32 bits");
 
 template <class Ops, bool narrow, int N, class Line, class sReal, class T>
 inline void segmentAs(Line* __restrict dst, const sReal* const (&src)[kSegMax], const T (&w)[kSegMax], int n) {
-    if constexpr (wide::kSegments<Ops, narrow>) {
-        return wide::segment<Ops, N, Line>(dst, src, w, n);
-    }
+    int x0 = 0;  // the elements the vector pass did
+    if constexpr (wide::kSegments<Ops, narrow>) x0 = wide::segment<Ops, N, Line>(dst, src, w, n);
     const sReal* __restrict s0 = src[0];
     const sReal* __restrict s1 = src[N > 1 ? 1 : 0];
     const sReal* __restrict s2 = src[N > 2 ? 2 : 0];
@@ -53,7 +52,7 @@ inline void segmentAs(Line* __restrict dst, const sReal* const (&src)[kSegMax], 
     const sReal* __restrict s6 = src[N > 6 ? 6 : 0];
     const sReal* __restrict s7 = src[N > 7 ? 7 : 0];
 #pragma omp simd
-    for (int x = 0; x < n; ++x) {
+    for (int x = x0; x < n; ++x) {
         Line a = Ops::lineAdd(dst[x], weighted<Ops, narrow>(s0[x], w[0]));
         if constexpr (N > 1) a = Ops::lineAdd(a, weighted<Ops, narrow>(s1[x], w[1]));
         if constexpr (N > 2) a = Ops::lineAdd(a, weighted<Ops, narrow>(s2[x], w[2]));
@@ -80,14 +79,14 @@ inline void segmentN(int N, Line* dst, const sReal* const (&src)[kSegMax], const
     }
 }
 
-// The box line's running sum over its elements [0, n).
+// The box line's running sum over its elements [0, n), n >= 1.
 template <class Ops, class Line>
 inline void runningSum(Line* line, int n) {
-    if constexpr (wide::kRunningSum<Line>) {
-        return wide::runningSum<Line>(line, n);
-    }
-    Line run = line[0];
-    for (int e = 1; e < n; ++e) line[e] = run = Ops::lineAdd(line[e], run);
+    int e = 0;  // the elements the vector pass summed; line[e - 1] holds their total
+    if constexpr (wide::kRunningSum<Line>) e = wide::runningSum<Line>(line, n);
+    if (e == 0) e = 1;
+    Line run = line[e - 1];
+    for (; e < n; ++e) line[e] = run = Ops::lineAdd(line[e], run);
 }
 
 // A delta that reaches the line at this iteration: its source row, and the line elements

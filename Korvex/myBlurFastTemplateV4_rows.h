@@ -107,17 +107,32 @@ inline void outputRowPair(Out* __restrict dst, const Column* __restrict A, const
     }
 }
 
+// The fused vector pass over the row's whole vectors, then combineLines over the rest; `j` the
+// elements the vector pass did. Returns the fit test of the whole row (as combineLines).
+template <class Ops, int N, class Out, class Column, class Line>
+inline uint64_t combineFused(Out* dst, Column* cur, const Column* prev, Line* const (&lines)[N],
+                             const OutputScale<Ops>& os, int n, int highShift, bool pair, int& j) {
+    uint64_t high = 0;
+    j = wide::combineAndOutput<Ops>(dst, cur, prev, lines, os, n, highShift, pair, high);
+    Line* rest[N];
+    for (int k = 0; k < N; ++k) rest[k] = lines[k] + j;
+    return high | combineLines<Ops>(cur + j, prev + j, rest, n - j, highShift);
+}
+
 // The column line updated from the lines, and the output row it gives (all kernels but the
 // hexagon).
 template <class Ops, int N, class Out, class Column, class Line>
 inline void combineAndOutput(Out* dst, Column* col, Line* const (&lines)[N], const OutputScale<Ops>& os, int n) {
+    const int highShift = 31 + os.shift;
     if constexpr (wide::kFusedRows<Ops>) {
-        if (wide::combineAndOutput<Ops>(dst, col, col, lines, os, n, 31 + os.shift, false) != 0)
+        int j;
+        if (combineFused<Ops>(dst, col, col, lines, os, n, highShift, false, j) == 0)
+            outputRow<Ops>(dst + j, col + j, os, n - j, true);
+        else
             outputRow<Ops>(dst, col, os, n, false);
         return;
     }
-    const uint64_t high = combineLines<Ops>(col, col, lines, n, 31 + os.shift);
-    outputRow<Ops>(dst, col, os, n, high == 0);
+    outputRow<Ops>(dst, col, os, n, combineLines<Ops>(col, col, lines, n, highShift) == 0);
 }
 
 // The hexagon's half-row column line `cur` formed from `prev` and the lines, and the output row
@@ -125,12 +140,17 @@ inline void combineAndOutput(Out* dst, Column* col, Line* const (&lines)[N], con
 template <class Ops, int N, class Out, class Column, class Line>
 inline uint64_t combineAndOutputPair(Out* dst, Column* cur, const Column* prev, Line* const (&lines)[N],
                                      const OutputScale<Ops>& os, int n, uint64_t prevHigh) {
+    const int highShift = 30 + os.shift;
     if constexpr (wide::kFusedRows<Ops>) {
-        const uint64_t curHigh = wide::combineAndOutput<Ops>(dst, cur, prev, lines, os, n, 30 + os.shift, true);
-        if ((prevHigh | curHigh) != 0) outputRowPair<Ops>(dst, prev, cur, os, n, false);
+        int j;
+        const uint64_t curHigh = combineFused<Ops>(dst, cur, prev, lines, os, n, highShift, true, j);
+        if ((prevHigh | curHigh) == 0)
+            outputRowPair<Ops>(dst + j, prev + j, cur + j, os, n - j, true);
+        else
+            outputRowPair<Ops>(dst, prev, cur, os, n, false);
         return curHigh;
     }
-    const uint64_t curHigh = combineLines<Ops>(cur, prev, lines, n, 30 + os.shift);
+    const uint64_t curHigh = combineLines<Ops>(cur, prev, lines, n, highShift);
     outputRowPair<Ops>(dst, prev, cur, os, n, (prevHigh | curHigh) == 0);
     return curHigh;
 }

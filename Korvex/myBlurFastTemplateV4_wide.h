@@ -35,14 +35,16 @@ constexpr bool kRunningSum = false;
 // The column update of the 64-bit column codes fused with the output row that reads it.
 template <class Ops>
 constexpr bool kFusedRows = false;
-// Defined only where the unit has AVX2; called only where the flags above say so.
+// Defined only where the unit has AVX2; called only where the flags above say so. Each works on
+// the whole vectors of its row and returns how many elements it did; the caller's scalar form
+// does the rest.
 template <class Ops, int N, class Line, class sReal, class T>
-void segment(Line* dst, const sReal* const (&src)[8], const T (&w)[8], int n);
+int segment(Line* dst, const sReal* const (&src)[8], const T (&w)[8], int n);
 template <class Line>
-void runningSum(Line* line, int n);
+int runningSum(Line* line, int n);
 template <class Ops, int N, class Line>
-uint64_t combineAndOutput(float* dst, int64_t* cur, const int64_t* prev, Line* const (&lines)[N],
-                          const OutputScale<Ops>& os, int n, int highShift, bool pair);
+int combineAndOutput(float* dst, int64_t* cur, const int64_t* prev, Line* const (&lines)[N],
+                     const OutputScale<Ops>& os, int n, int highShift, bool pair, uint64_t& high);
 // After the last output row: the streamed stores complete before the plane is handed on.
 inline void storesDone();
 
@@ -82,7 +84,7 @@ inline __m256 loadFloats(const unsigned short* p) {
 // 8-bit samples times 16-bit weights into 32-bit lines: a sample zero-extended to 32 bits is the
 // pair (s, 0) of 16-bit halves, the weight the pair (w, 0), so the pair multiply-add gives s * w.
 template <int N>
-inline void segmentCIL(int32_t* __restrict dst, const unsigned char* const (&src)[8], const short (&w)[8], int n) {
+inline int segmentCIL(int32_t* __restrict dst, const unsigned char* const (&src)[8], const short (&w)[8], int n) {
     __m256i wv[N];
     for (int k = 0; k < N; ++k) wv[k] = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(w[k])));
     int x = 0;
@@ -95,17 +97,13 @@ inline void segmentCIL(int32_t* __restrict dst, const unsigned char* const (&src
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), a);
     }
-    for (; x < n; ++x) {
-        int32_t a = dst[x];
-        for (int k = 0; k < N; ++k) a = wrapAdd(a, static_cast<int32_t>(src[k][x]) * static_cast<int32_t>(w[k]));
-        dst[x] = a;
-    }
+    return x;
 }
 
 // Narrow products (truncated to 32 bits) into 64-bit lines. A narrow row keeps the sum of one
 // pass's products within 32 bits (rowNarrowSafe), so they are summed in 32 bits and widened once.
 template <int N, class sReal>
-inline void segmentNarrow64(int64_t* __restrict dst, const sReal* const (&src)[8], const float (&w)[8], int n) {
+inline int segmentNarrow64(int64_t* __restrict dst, const sReal* const (&src)[8], const float (&w)[8], int n) {
     __m256 wv[N];
     for (int k = 0; k < N; ++k) wv[k] = _mm256_set1_ps(w[k]);
     int x = 0;
@@ -120,34 +118,22 @@ inline void segmentNarrow64(int64_t* __restrict dst, const sReal* const (&src)[8
         _mm256_storeu_si256(d, _mm256_add_epi64(_mm256_loadu_si256(d), lo));
         _mm256_storeu_si256(d + 1, _mm256_add_epi64(_mm256_loadu_si256(d + 1), hi));
     }
-    for (; x < n; ++x) {
-        int32_t p = 0;
-        for (int k = 0; k < N; ++k) {
-            float s;
-            if constexpr (std::is_same_v<sReal, HalfFloat::float16>) {
-                s = HalfFloat::halfBitsToFloat(src[k][x].bits);
-            } else {
-                s = static_cast<float>(src[k][x]);
-            }
-            p += static_cast<int32_t>(s * w[k]);
-        }
-        dst[x] = wrapAdd(dst[x], static_cast<int64_t>(p));
-    }
+    return x;
 }
 
 template <class Ops, int N, class Line, class sReal, class T>
-void segment(Line* dst, const sReal* const (&src)[8], const T (&w)[8], int n) {
+int segment(Line* dst, const sReal* const (&src)[8], const T (&w)[8], int n) {
     if constexpr (std::is_same_v<sReal, unsigned char>) {
-        segmentCIL<N>(dst, src, w, n);
+        return segmentCIL<N>(dst, src, w, n);
     } else {
-        segmentNarrow64<N>(dst, src, w, n);
+        return segmentNarrow64<N>(dst, src, w, n);
     }
 }
 
 // In-place inclusive running sum of line[0 .. n): eight 32-bit or four 64-bit elements at a time,
 // the prefix within each 128-bit half by byte shifts, then the low half's total into the high
 // half, then the total of everything before.
-inline void runningSum32(int32_t* line, int n) {
+inline int runningSum32(int32_t* line, int n) {
     __m256i carry = _mm256_setzero_si256();
     const __m256i last = _mm256_set1_epi32(7);
     int e = 0;
@@ -162,11 +148,10 @@ inline void runningSum32(int32_t* line, int n) {
         _mm256_storeu_si256(p, _mm256_add_epi32(v, carry));
         carry = _mm256_add_epi32(carry, _mm256_permutevar8x32_epi32(v, last));
     }
-    int32_t run = _mm256_cvtsi256_si32(carry);
-    for (; e < n; ++e) line[e] = run = wrapAdd(line[e], run);
+    return e;
 }
 
-inline void runningSum64(int64_t* line, int n) {
+inline int runningSum64(int64_t* line, int n) {
     __m256i carry = _mm256_setzero_si256();
     int e = 0;
     for (; e + 4 <= n; e += 4) {
@@ -178,8 +163,7 @@ inline void runningSum64(int64_t* line, int n) {
         _mm256_storeu_si256(p, _mm256_add_epi64(v, carry));
         carry = _mm256_add_epi64(carry, _mm256_permute4x64_epi64(v, 0xff));
     }
-    int64_t run = _mm_cvtsi128_si64(_mm256_castsi256_si128(carry));
-    for (; e < n; ++e) line[e] = run = wrapAdd(line[e], run);
+    return e;
 }
 
 // Four line values widened to 64 bits.
@@ -194,10 +178,9 @@ inline __m256i low32(__m256i a, __m256i b) {
     return _mm256_permute4x64_epi64(_mm256_castps_si256(m), 0xd8);
 }
 
-// prev[j] plus the lines' values at j (4 elements from j).
+// v plus the lines' values at j (4 elements from j).
 template <int N, class Line>
-inline __m256i combine4(const int64_t* prev, const Line* const (&l)[N], int j) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prev + j));
+inline __m256i combine4(__m256i v, const Line* const (&l)[N], int j) {
 #pragma GCC unroll 7
     for (int k = 0; k < N; ++k) v = _mm256_add_epi64(v, load4(l[k] + j));
     return v;
@@ -208,8 +191,8 @@ inline __m256i combine4(const int64_t* prev, const Line* const (&l)[N], int j) {
 enum class RowForm { Single, PairShifted, Pair };
 
 template <RowForm form, int N, class Line>
-uint64_t combineAndOutputAs(float* dst, int64_t* cur, const int64_t* prev, Line* const (&lines)[N], int sh,
-                            float scale, int n, int highShift) {
+int combineAndOutputAs(float* dst, int64_t* cur, const int64_t* prev, Line* const (&lines)[N], int sh, float scale,
+                       int n, int highShift, uint64_t& highBits) {
     const Line* l[N];
     for (int k = 0; k < N; ++k) l[k] = lines[k];
     const __m128i shv = _mm_cvtsi32_si128(sh), highv = _mm_cvtsi32_si128(highShift);
@@ -222,7 +205,7 @@ uint64_t combineAndOutputAs(float* dst, int64_t* cur, const int64_t* prev, Line*
     for (; j + 8 <= n; j += 8) {
         const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prev + j));
         const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prev + j + 4));
-        const __m256i v0 = combine4<N>(prev, l, j), v1 = combine4<N>(prev, l, j + 4);
+        const __m256i v0 = combine4<N>(a0, l, j), v1 = combine4<N>(a1, l, j + 4);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur + j), v0);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur + j + 4), v1);
         high = _mm256_or_si256(high, _mm256_or_si256(_mm256_srl_epi64(v0, highv), _mm256_srl_epi64(v1, highv)));
@@ -242,49 +225,34 @@ uint64_t combineAndOutputAs(float* dst, int64_t* cur, const int64_t* prev, Line*
         }
     }
     const __m128i h2 = _mm_or_si128(_mm256_castsi256_si128(high), _mm256_extracti128_si256(high, 1));
-    uint64_t highBits = static_cast<uint64_t>(_mm_cvtsi128_si64(h2)) |
-                        static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(h2, h2)));
-    for (; j < n; ++j) {
-        const int64_t A = prev[j];
-        int64_t v = A;
-        for (int k = 0; k < N; ++k) v = wrapAdd(v, static_cast<int64_t>(l[k][j]));
-        cur[j] = v;
-        highBits |= static_cast<uint64_t>(v) >> highShift;
-        float f;
-        if constexpr (form == RowForm::Single) {
-            f = static_cast<float>(static_cast<int32_t>(static_cast<uint64_t>(v) >> sh));
-        } else if constexpr (form == RowForm::PairShifted) {
-            f = static_cast<float>(static_cast<int32_t>((static_cast<uint64_t>(A) + static_cast<uint64_t>(v)) >> sh));
-        } else {
-            f = static_cast<float>(static_cast<int32_t>(A)) + static_cast<float>(static_cast<int32_t>(v));
-        }
-        dst[j] = f * scale;
-    }
-    return highBits;
+    highBits = static_cast<uint64_t>(_mm_cvtsi128_si64(h2)) |
+               static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(h2, h2)));
+    return j;
 }
 
 // cur[j] = prev[j] + the lines' values (as combineLines), and in the same pass the output row
 // as the row output forms it when every value fits the signed 32-bit conversion: one column line
 // (pair = false, cur may be prev), or the hexagon's two half-row lines prev and cur (pair = true).
-// Returns the OR of the new values shifted right by highShift; where it is not 0 the caller
+// `high`: the OR of the new values shifted right by highShift; where it is not 0 the caller
 // forms the row again through the general conversion.
 template <class Ops, int N, class Line>
-uint64_t combineAndOutput(float* dst, int64_t* cur, const int64_t* prev, Line* const (&lines)[N],
-                          const OutputScale<Ops>& os, int n, int highShift, bool pair) {
-    if (!pair) return combineAndOutputAs<RowForm::Single>(dst, cur, prev, lines, os.shift, os.scale, n, highShift);
-    if (os.shift > 0)
-        return combineAndOutputAs<RowForm::PairShifted>(dst, cur, prev, lines, os.shift, os.scale, n, highShift);
-    return combineAndOutputAs<RowForm::Pair>(dst, cur, prev, lines, os.shift, os.scale, n, highShift);
+int combineAndOutput(float* dst, int64_t* cur, const int64_t* prev, Line* const (&lines)[N],
+                     const OutputScale<Ops>& os, int n, int highShift, bool pair, uint64_t& high) {
+    const int sh = os.shift;
+    if (!pair) return combineAndOutputAs<RowForm::Single>(dst, cur, prev, lines, sh, os.scale, n, highShift, high);
+    if (sh > 0)
+        return combineAndOutputAs<RowForm::PairShifted>(dst, cur, prev, lines, sh, os.scale, n, highShift, high);
+    return combineAndOutputAs<RowForm::Pair>(dst, cur, prev, lines, sh, os.scale, n, highShift, high);
 }
 
 inline void storesDone() { _mm_sfence(); }
 
 template <class Line>
-void runningSum(Line* line, int n) {
+int runningSum(Line* line, int n) {
     if constexpr (sizeof(Line) == 4) {
-        runningSum32(line, n);
+        return runningSum32(line, n);
     } else {
-        runningSum64(line, n);
+        return runningSum64(line, n);
     }
 }
 #else

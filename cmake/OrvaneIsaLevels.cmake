@@ -39,3 +39,21 @@ function(orvane_isa_blob out level)
     COMMENT "Instruction-set level ${level}: one object, local symbols")
   set(${out} ${blob} PARENT_SCOPE)
 endfunction()
+
+# Compiles `source` once per level, with that level's blur library, and joins each level's objects
+# with the level's blur library and primitive layer (orvane_isa_blob); the objects are named
+# <prefix>_obj_<level>, and the blobs' paths, ready to be linked, returned in `out`.
+function(orvane_isa_blobs out prefix source)
+  set(blobs "")
+  foreach(level ${ORVANE_ISA_LEVELS})
+    set(obj ${prefix}_obj_${level})
+    add_library(${obj} OBJECT ${source})
+    target_link_libraries(${obj} PRIVATE korvex_obj_${level})
+    orvane_numerics(${obj})
+    orvane_isa_level(${obj} ${level})
+    orvane_isa_blob(blob ${level} korvex_obj_${level} imgprim_obj_${level} ${obj})
+    list(APPEND blobs ${blob})
+  endforeach()
+  set_source_files_properties(${blobs} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  set(${out} ${blobs} PARENT_SCOPE)
+endfunction()

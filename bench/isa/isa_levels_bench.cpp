@@ -50,7 +50,7 @@ void timed(benchmark::State& st, int level, F&& call) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
     call(0);  // untimed: grows the scratch, starts the team
-    call(level);
+    if (level > 0) call(level);
     std::vector<double> ratios;
     for (auto _ : st) {
         const double base = level > 0 ? seconds(0) : 0.0;

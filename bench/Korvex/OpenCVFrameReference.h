@@ -34,7 +34,7 @@ inline void opencvFrameReference(benchmark::State& st, int rows, int cols, int r
     }
     kernel /= cv::sum(kernel)[0];
     cv::Mat f, blurred, out;
-    for (auto _ : st) {
+    auto frame = [&] {
         in.convertTo(f, CV_32F);
         std::vector<cv::Mat> ch;
         cv::split(f, ch);
@@ -46,7 +46,9 @@ inline void opencvFrameReference(benchmark::State& st, int rows, int cols, int r
         cv::merge(ch, blurred);
         blurred.convertTo(out, CV_8U);
         benchmark::DoNotOptimize(out.data);
-    }
+    };
+    frame();  // untimed: allocates the planes, warms OpenCV's threads
+    for (auto _ : st) frame();
 }
 
 }  // namespace benchref

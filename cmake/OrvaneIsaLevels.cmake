@@ -1,5 +1,5 @@
 # The instruction-set levels the hot code is compiled for, each level's flags stated once.
-# Every level compiles the same sources; KVX_ISA names the level's namespace (Korvex/IsaNamespace.h).
+# Every level compiles the same sources; KVX_ISA names the level's namespace (Korvex/base/IsaNamespace.h).
 # ORVANE_ISA_VARIANTS=OFF builds the baseline level alone (the sanitizer and fuzzing builds).
 option(ORVANE_ISA_VARIANTS "Compile the hot code once per instruction-set level" ON)
 if(ORVANE_ISA_VARIANTS)

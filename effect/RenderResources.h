@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "Korvex/ScratchVector.h"
+#include "Korvex/base/ScratchVector.h"
 
 // Scratch vectors of the 64 render slots; slot s belongs to the render that holds lock s.
 extern ThreadBufferArray ThreadBuffers;

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "AE_Effect.h"
-#include "Korvex/BlurEnums.h"
-#include "Korvex/KvAssert.h"
-#include "Korvex/blurMainGeometry.h"
+#include "Korvex/base/BlurEnums.h"
+#include "Korvex/base/KvAssert.h"
+#include "Korvex/frame/blurMainGeometry.h"
 #include "effect/BlurInfo.h"
 #include "effect/RenderResources.h"
 

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "Korvex/KvAssert.h"
+#include "Korvex/base/KvAssert.h"
 
 // Each level's hub (blurHubLevel.cpp, compiled once per level).
 #define KVX_HUB_LEVEL(NS)                                                                                        \

@@ -3,8 +3,8 @@
 // pixel type, alpha position and solid flag pick the matching compiled selector.
 #include <opencv2/core.hpp>
 
-#include "Korvex/BlurEnums.h"
-#include "Korvex/ScratchVector.h"
+#include "Korvex/base/BlurEnums.h"
+#include "Korvex/base/ScratchVector.h"
 #include "imgprim/CpuFeatures.h"
 
 cv::Mat blurSoA_MAS(int MAX_VAL, int MODE, bool outputSolid, int simdWidth, const cv::Mat& in, float radius, Edge edge,

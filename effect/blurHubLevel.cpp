@@ -3,9 +3,9 @@
 // instantiations of the level.
 #include "effect/blurHub.h"
 
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/KvAssert.h"
-#include "Korvex/blurMainSelect.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/base/KvAssert.h"
+#include "Korvex/frame/blurMainSelect.h"
 
 KVX_ISA_BEGIN
 

@@ -3,7 +3,7 @@
 // level (KVX_ISA is set by the build: x86_64, v2, v3, v4); each level's symbols live in a
 // namespace of their own, so a template or inline function compiled for a wide level is never
 // taken by the linker for a narrower one. The namespace is inline: the code names nothing of it.
-// Defined here, in the lowest layer that has hot code; Korvex/IsaNamespace.h passes it on.
+// Defined here, in the lowest layer that has hot code; Korvex/base/IsaNamespace.h passes it on.
 #ifndef KVX_ISA
 #define KVX_ISA x86_64
 #endif

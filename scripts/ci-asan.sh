@@ -55,8 +55,8 @@ tested=$SECONDS
 wide=build-asan-v3
 cmake -S . -B "$wide" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
   -DORVANE_SANITIZE=address -DORVANE_BENCH=OFF -DORVANE_ISA_VARIANTS=ON >/dev/null
-cmake --build "$wide" -j "$jobs" --target orvane_cpu_level Korvex_myBlurFastTemplateV4_test_v3 \
-  Korvex_blurMain_reference_test_v3
+cmake --build "$wide" -j "$jobs" --target orvane_cpu_level Korvex_plane_myBlurFastTemplateV4_test_v3 \
+  Korvex_frame_blurMain_reference_test_v3
 wide_reports=$(reports_dir "$wide")
 export ASAN_OPTIONS="$(asan_options "$wide_reports")"
 ctest --test-dir "$wide" -R '^(myBlurFastTemplateV4|blurMain_reference)_v3$' --no-tests=error \

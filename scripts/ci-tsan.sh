@@ -6,14 +6,14 @@
 #
 # Which tests: one line per test executable in TSAN_TESTS, "<executable> <ctest -R regex of its
 # tests>". Adding a test binary to the stage is adding its line. The binary that replaces the
-# aligned operator new (Korvex_myBlurFastTemplateV4_alloc_test) cannot link against the TSan
+# aligned operator new (Korvex_plane_myBlurFastTemplateV4_alloc_test) cannot link against the TSan
 # runtime, which supplies its own, and stays out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ci-reports.sh
 
 TSAN_TESTS=(
-  'Korvex_blurMain_threads_test ^(threads_limit_[0-9]+|TeamSizes\..*|ConcurrentRenders\..*)$'
+  'Korvex_frame_blurMain_threads_test ^(threads_limit_[0-9]+|TeamSizes\..*|ConcurrentRenders\..*)$'
   'effect_RenderResources_test ^(ThreadBudget|RenderSlot)\..*$'
   'effect_OrvaneModule_load_test ^MultiFrameRendering\..*$'
 )

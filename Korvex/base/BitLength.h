@@ -3,7 +3,7 @@
 // 0 for 0. The budgets and the blur's column shift both size their sums with it.
 #include <cstdint>
 
-#include "Korvex/IsaNamespace.h"
+#include "Korvex/base/IsaNamespace.h"
 
 namespace kvx {
 KVX_ISA_BEGIN

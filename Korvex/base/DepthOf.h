@@ -3,8 +3,8 @@
 #include <opencv2/core.hpp>
 #include <type_traits>
 
-#include "Korvex/HalfFloat.h"
-#include "Korvex/IsaNamespace.h"
+#include "Korvex/base/HalfFloat.h"
+#include "Korvex/base/IsaNamespace.h"
 
 KVX_ISA_BEGIN
 

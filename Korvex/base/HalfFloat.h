@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Korvex/IsaNamespace.h"
+#include "Korvex/base/IsaNamespace.h"
 
 KVX_ISA_BEGIN
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "Korvex/AlignedAllocator.h"
+#include "Korvex/base/AlignedAllocator.h"
 
 using ScratchVector = std::vector<unsigned char, AlignedAllocator<unsigned char, 512>>;
 

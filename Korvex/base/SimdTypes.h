@@ -1,8 +1,8 @@
 #pragma once
 // Vector classes the pixel utilities are written over. Only the scalar width exists here:
 // NoSIMD<Real> is one lane of Real; AVX_HalfDummy marks half-float planes, which are only copied.
-#include "Korvex/HalfFloat.h"
-#include "Korvex/IsaNamespace.h"
+#include "Korvex/base/HalfFloat.h"
+#include "Korvex/base/IsaNamespace.h"
 
 KVX_ISA_BEGIN
 

@@ -4,7 +4,7 @@
 // plane.
 #include <cmath>
 
-#include "Korvex/IsaNamespace.h"
+#include "Korvex/base/IsaNamespace.h"
 
 namespace kvx {
 KVX_ISA_BEGIN

@@ -2,9 +2,9 @@
 #include <array>
 #include <cstddef>
 
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/ScratchVector.h"
-#include "Korvex/blurMain.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/base/ScratchVector.h"
+#include "Korvex/frame/blurMain.h"
 
 namespace kvx {
 KVX_ISA_BEGIN

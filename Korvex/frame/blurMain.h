@@ -23,19 +23,19 @@
 
 #include <opencv2/core.hpp>
 
-#include "Korvex/BitBudget.h"
-#include "Korvex/BlurEnums.h"
-#include "Korvex/BlurUtlGain.h"
-#include "Korvex/BlurUtlHexagon.h"
-#include "Korvex/ChannelInstSet.h"
-#include "Korvex/DepthOf.h"
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/KvAssert.h"
-#include "Korvex/PolygonKernels.h"
-#include "Korvex/ScratchVector.h"
-#include "Korvex/blurMainBody.h"
-#include "Korvex/blurMainFrame.h"
-#include "Korvex/blurMainGeometry.h"
+#include "Korvex/pixel/BitBudget.h"
+#include "Korvex/base/BlurEnums.h"
+#include "Korvex/pixel/BlurUtlGain.h"
+#include "Korvex/pixel/BlurUtlHexagon.h"
+#include "Korvex/pixel/ChannelInstSet.h"
+#include "Korvex/base/DepthOf.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/base/KvAssert.h"
+#include "Korvex/plane/PolygonKernels.h"
+#include "Korvex/base/ScratchVector.h"
+#include "Korvex/frame/blurMainBody.h"
+#include "Korvex/frame/blurMainFrame.h"
+#include "Korvex/frame/blurMainGeometry.h"
 
 namespace kvx {
 KVX_ISA_BEGIN

@@ -10,11 +10,11 @@
 
 #include <opencv2/core.hpp>
 
-#include "Korvex/BlurEnums.h"
-#include "Korvex/BlurUtlHexagon.h"
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/ScratchVector.h"
-#include "Korvex/blurMainGeometry.h"
+#include "Korvex/base/BlurEnums.h"
+#include "Korvex/pixel/BlurUtlHexagon.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/base/ScratchVector.h"
+#include "Korvex/frame/blurMainGeometry.h"
 
 namespace kvx {
 KVX_ISA_BEGIN

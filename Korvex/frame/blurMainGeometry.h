@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "Korvex/BlurEnums.h"
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/SizeRules.h"
+#include "Korvex/base/BlurEnums.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/base/SizeRules.h"
 
 namespace kvx {
 KVX_ISA_BEGIN

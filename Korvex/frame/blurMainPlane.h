@@ -6,13 +6,13 @@
 #include <cstring>
 #include <type_traits>
 
-#include "Korvex/BlurEnums.h"
-#include "Korvex/BlurUtlBorder.h"
-#include "Korvex/BlurUtlHexagon.h"
-#include "Korvex/HalfFloat.h"
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/KvAssert.h"
-#include "Korvex/SimdTypes.h"
+#include "Korvex/base/BlurEnums.h"
+#include "Korvex/pixel/BlurUtlBorder.h"
+#include "Korvex/pixel/BlurUtlHexagon.h"
+#include "Korvex/base/HalfFloat.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/base/KvAssert.h"
+#include "Korvex/base/SimdTypes.h"
 #include "imgprim/ImagePrimitives.h"
 
 namespace kvx {

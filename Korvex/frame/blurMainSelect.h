@@ -2,8 +2,8 @@
 // Run-time settings to the compiled pipeline: blurSoA_A picks the channel set from the accuracy
 // level (blurSoA_W) and the kernel class from the shape (blurSoA_S) and tail-calls the one
 // matching blurSoA instantiation. Nothing is examined beyond the selection keys.
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/blurMain.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/frame/blurMain.h"
 
 namespace kvx {
 KVX_ISA_BEGIN

@@ -11,12 +11,12 @@
 #include <type_traits>
 #include <utility>
 
-#include "Korvex/BitLength.h"
-#include "Korvex/ChannelInstSet.h"
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/KvAssert.h"
-#include "Korvex/PolygonKernels.h"
-#include "Korvex/SizeRules.h"
+#include "Korvex/base/BitLength.h"
+#include "Korvex/pixel/ChannelInstSet.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/base/KvAssert.h"
+#include "Korvex/plane/PolygonKernels.h"
+#include "Korvex/base/SizeRules.h"
 
 
 KVX_ISA_BEGIN

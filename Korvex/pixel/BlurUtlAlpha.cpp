@@ -1,4 +1,4 @@
 // Instantiation unit of the unpremultiply, inverse gain and glow compositing.
-#include "Korvex/BlurUtlAlpha.h"
+#include "Korvex/pixel/BlurUtlAlpha.h"
 
 KVX_DIVALPHA_ALL()

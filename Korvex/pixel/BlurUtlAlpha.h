@@ -8,11 +8,11 @@
 
 #include <opencv2/core.hpp>
 
-#include "Korvex/BlurEnums.h"
-#include "Korvex/BlurUtlGain.h"
-#include "Korvex/CurveMath.h"
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/SimdTypes.h"
+#include "Korvex/base/BlurEnums.h"
+#include "Korvex/pixel/BlurUtlGain.h"
+#include "Korvex/pixel/CurveMath.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/base/SimdTypes.h"
 
 namespace kvx {
 KVX_ISA_BEGIN

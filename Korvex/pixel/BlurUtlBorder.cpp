@@ -1,5 +1,5 @@
 // Instantiation unit of the border fills.
-#include "Korvex/BlurUtlBorder.h"
+#include "Korvex/pixel/BlurUtlBorder.h"
 
 #define KVX_BORDER_WRAP_INST(V, T)                                   \
     template void CopyWrapBorderLR<V, T>(T*, int, int);             \

@@ -6,9 +6,9 @@
 // same borders; the vector class argument does not change the behaviour.
 #include <cstddef>
 
-#include "Korvex/HalfFloat.h"
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/SimdTypes.h"
+#include "Korvex/base/HalfFloat.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/base/SimdTypes.h"
 #include "imgprim/BorderFill.h"
 
 KVX_ISA_BEGIN

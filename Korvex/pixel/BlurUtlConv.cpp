@@ -1,6 +1,6 @@
 // Split, merge and table lookups, and the instantiation unit of the band-wise conversions.
-#include "Korvex/BlurUtlConv.h"
-#include "Korvex/IsaNamespace.h"
+#include "Korvex/pixel/BlurUtlConv.h"
+#include "Korvex/base/IsaNamespace.h"
 
 KVX_ISA_BEGIN
 

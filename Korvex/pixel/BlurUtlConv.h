@@ -10,11 +10,11 @@
 
 #include <opencv2/core.hpp>
 
-#include "Korvex/FracRound.h"
-#include "Korvex/HalfFloat.h"
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/SampleBounds.h"
-#include "Korvex/SimdTypes.h"
+#include "Korvex/pixel/FracRound.h"
+#include "Korvex/base/HalfFloat.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/pixel/SampleBounds.h"
+#include "Korvex/base/SimdTypes.h"
 #include "imgprim/ImagePrimitives.h"
 #include "imgprim/RowAddress.h"
 

@@ -1,9 +1,9 @@
 // Instantiation unit of the forward gain, and the power curve of solid float frames, which runs
 // on the image-primitive row operations and, for float rows, on our curve math.
-#include "Korvex/BlurUtlGain.h"
+#include "Korvex/pixel/BlurUtlGain.h"
 
-#include "Korvex/CurveMath.h"
-#include "Korvex/IsaNamespace.h"
+#include "Korvex/pixel/CurveMath.h"
+#include "Korvex/base/IsaNamespace.h"
 #include "imgprim/ImagePrimitives.h"
 
 KVX_ISA_BEGIN

@@ -9,16 +9,16 @@
 #include <cstring>
 #include <type_traits>
 
-#include "Korvex/BlurEnums.h"
-#include "Korvex/BlurInst.h"
-#include "Korvex/BlurUtlConv.h"
-#include "Korvex/ChannelInstSet.h"
-#include "Korvex/CurveMath.h"
-#include "Korvex/FracRound.h"
-#include "Korvex/HalfFloat.h"
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/SampleBounds.h"
-#include "Korvex/SimdTypes.h"
+#include "Korvex/base/BlurEnums.h"
+#include "Korvex/plane/BlurInst.h"
+#include "Korvex/pixel/BlurUtlConv.h"
+#include "Korvex/pixel/ChannelInstSet.h"
+#include "Korvex/pixel/CurveMath.h"
+#include "Korvex/pixel/FracRound.h"
+#include "Korvex/base/HalfFloat.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/pixel/SampleBounds.h"
+#include "Korvex/base/SimdTypes.h"
 
 namespace kvx {
 KVX_ISA_BEGIN

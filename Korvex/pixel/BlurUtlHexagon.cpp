@@ -1,6 +1,6 @@
 // Stretch table growth and the instantiation unit of the hexagon squeeze and stretch.
-#include "Korvex/BlurUtlHexagon.h"
-#include "Korvex/IsaNamespace.h"
+#include "Korvex/pixel/BlurUtlHexagon.h"
+#include "Korvex/base/IsaNamespace.h"
 
 KVX_ISA_BEGIN
 

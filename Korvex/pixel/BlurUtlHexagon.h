@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "Korvex/FracRound.h"
-#include "Korvex/HalfFloat.h"
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/KvAssert.h"
-#include "Korvex/SimdTypes.h"
+#include "Korvex/pixel/FracRound.h"
+#include "Korvex/base/HalfFloat.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/base/KvAssert.h"
+#include "Korvex/base/SimdTypes.h"
 #include "imgprim/RowAddress.h"
 
 KVX_ISA_BEGIN

@@ -1,10 +1,10 @@
 #pragma once
 // Type maps of the frame pipeline: per pixel depth and accuracy level, how the colour and alpha
 // planes are stored, which blur variant blurs each, and how finely the radius is resolved.
-#include "Korvex/BlurInst.h"
-#include "Korvex/HalfFloat.h"
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/SimdTypes.h"
+#include "Korvex/plane/BlurInst.h"
+#include "Korvex/base/HalfFloat.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/base/SimdTypes.h"
 
 KVX_ISA_BEGIN
 

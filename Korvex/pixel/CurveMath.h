@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Korvex/IsaNamespace.h"
+#include "Korvex/base/IsaNamespace.h"
 
 #if defined(__GNUC__)
 #define KVX_CM_INLINE inline __attribute__((always_inline))

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <algorithm>
 
-#include "Korvex/IsaNamespace.h"
+#include "Korvex/base/IsaNamespace.h"
 
 namespace kvx {
 KVX_ISA_BEGIN

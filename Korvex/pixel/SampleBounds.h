@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Korvex/FracRound.h"
-#include "Korvex/IsaNamespace.h"
+#include "Korvex/pixel/FracRound.h"
+#include "Korvex/base/IsaNamespace.h"
 
 namespace kvx {
 KVX_ISA_BEGIN

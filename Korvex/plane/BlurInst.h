@@ -3,8 +3,8 @@
 // type and the column-sum type: C u8, S u16, H half, F float, D double, I int32, L int64.
 #include <cstdint>
 
-#include "Korvex/HalfFloat.h"
-#include "Korvex/IsaNamespace.h"
+#include "Korvex/base/HalfFloat.h"
+#include "Korvex/base/IsaNamespace.h"
 
 #define KVX_BLUR_INST(NAME, SREAL, WEIGHT, LINE, COLUMN, OUT) \
     template <int simdWidth>                                  \

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Korvex/BitLength.h"
-#include "Korvex/BlurInst.h"
-#include "Korvex/HalfFloat.h"
-#include "Korvex/IsaNamespace.h"
+#include "Korvex/base/BitLength.h"
+#include "Korvex/plane/BlurInst.h"
+#include "Korvex/base/HalfFloat.h"
+#include "Korvex/base/IsaNamespace.h"
 
 namespace kvx {
 KVX_ISA_BEGIN

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "Korvex/IsaNamespace.h"
+#include "Korvex/base/IsaNamespace.h"
 
 KVX_ISA_BEGIN
 

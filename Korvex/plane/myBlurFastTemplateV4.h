@@ -14,16 +14,16 @@
 #include <type_traits>
 #include <vector>
 
-#include "Korvex/BlurInst.h"
-#include "Korvex/BlurInstOps.h"
-#include "Korvex/DepthOf.h"
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/KvAssert.h"
-#include "Korvex/PolygonKernels.h"
-#include "Korvex/ScratchVector.h"
-#include "Korvex/myBlurFastTemplateV4_layout.h"
-#include "Korvex/myBlurFastTemplateV4_lines.h"
-#include "Korvex/myBlurFastTemplateV4_rows.h"
+#include "Korvex/plane/BlurInst.h"
+#include "Korvex/plane/BlurInstOps.h"
+#include "Korvex/base/DepthOf.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/base/KvAssert.h"
+#include "Korvex/plane/PolygonKernels.h"
+#include "Korvex/base/ScratchVector.h"
+#include "Korvex/plane/myBlurFastTemplateV4_layout.h"
+#include "Korvex/plane/myBlurFastTemplateV4_lines.h"
+#include "Korvex/plane/myBlurFastTemplateV4_rows.h"
 
 KVX_ISA_BEGIN
 

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "Korvex/BlurEnums.h"
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/PolygonKernels.h"
-#include "Korvex/SizeRules.h"
+#include "Korvex/base/BlurEnums.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/plane/PolygonKernels.h"
+#include "Korvex/base/SizeRules.h"
 
 namespace kvx {
 KVX_ISA_BEGIN

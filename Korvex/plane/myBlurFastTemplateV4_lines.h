@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "Korvex/BlurInstOps.h"
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/myBlurFastTemplateV4_layout.h"
-#include "Korvex/myBlurFastTemplateV4_wide.h"
+#include "Korvex/plane/BlurInstOps.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/plane/myBlurFastTemplateV4_layout.h"
+#include "Korvex/plane/myBlurFastTemplateV4_wide.h"
 
 namespace kvx {
 KVX_ISA_BEGIN

@@ -3,9 +3,9 @@
 // into output rows.
 #include <cstdint>
 
-#include "Korvex/BlurInstOps.h"
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/myBlurFastTemplateV4_wide.h"
+#include "Korvex/plane/BlurInstOps.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/plane/myBlurFastTemplateV4_wide.h"
 
 namespace kvx {
 KVX_ISA_BEGIN

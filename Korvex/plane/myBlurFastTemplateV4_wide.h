@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "Korvex/BlurInst.h"
-#include "Korvex/BlurInstOps.h"
-#include "Korvex/IsaNamespace.h"
+#include "Korvex/plane/BlurInst.h"
+#include "Korvex/plane/BlurInstOps.h"
+#include "Korvex/base/IsaNamespace.h"
 
 #if defined(__AVX2__) && defined(__F16C__)
 #include <immintrin.h>

@@ -1,7 +1,7 @@
 // The plane blur of one instruction-set level for the per-level benchmark (compiled once per
 // level; only benchBlurPlane of the level's namespace is global in the level's object).
-#include "Korvex/IsaNamespace.h"
-#include "Korvex/myBlurFastTemplateV4.h"
+#include "Korvex/base/IsaNamespace.h"
+#include "Korvex/plane/myBlurFastTemplateV4.h"
 
 KVX_ISA_BEGIN
 

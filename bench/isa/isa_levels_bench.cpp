@@ -13,7 +13,7 @@
 #include <vector>
 #include <string>
 
-#include "bench/Korvex/OpenCVFrameReference.h"
+#include "bench/Korvex/frame/OpenCVFrameReference.h"
 #include "effect/blurHub.h"
 #include "imgprim/CpuFeatures.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Korvex/blurMain.h"
+#include "Korvex/frame/blurMain.h"
 #include "cli/ImageFile.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "Korvex/blurMain.h"
+#include "Korvex/frame/blurMain.h"
 #include "effect/RenderResources.h"
 #include "tests/effect/RenderState.h"
 #include "host/OrvaneHost.h"

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "Korvex/blurMain.h"
+#include "Korvex/frame/blurMain.h"
 #include "effect/blurHub.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "tests/Korvex/reference/FrameReference.h"
+#include "tests/Korvex/frame/reference/FrameReference.h"
 
 namespace benchref {
 

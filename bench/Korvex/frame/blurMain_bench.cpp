@@ -13,14 +13,14 @@
 #include <random>
 #include <string>
 
-#include "Korvex/BlurUtlAlpha.h"
-#include "Korvex/BlurUtlConv.h"
-#include "Korvex/BlurUtlGain.h"
-#include "Korvex/blurMain.h"
-#include "Korvex/myBlurFastTemplateV4.h"
+#include "Korvex/pixel/BlurUtlAlpha.h"
+#include "Korvex/pixel/BlurUtlConv.h"
+#include "Korvex/pixel/BlurUtlGain.h"
+#include "Korvex/frame/blurMain.h"
+#include "Korvex/plane/myBlurFastTemplateV4.h"
 #include "imgprim/ImagePrimitives.h"
-#include "bench/Korvex/OpenCVFrameReference.h"
-#include "tests/Korvex/reference/FrameReference.h"
+#include "bench/Korvex/frame/OpenCVFrameReference.h"
+#include "tests/Korvex/frame/reference/FrameReference.h"
 
 namespace {
 

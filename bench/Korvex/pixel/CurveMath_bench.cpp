@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/Korvex/CurveMathLevels.h"
+#include "tests/Korvex/pixel/CurveMathLevels.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "Korvex/myBlurFastTemplateV4.h"
-#include "tests/Korvex/PolygonKernelsIndicator.h"
+#include "Korvex/plane/myBlurFastTemplateV4.h"
+#include "tests/Korvex/plane/PolygonKernelsIndicator.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <limits>
 
-#include "Korvex/FracRound.h"
-#include "Korvex/HalfFloat.h"
-#include "Korvex/KvAssert.h"
-#include "Korvex/ScratchVector.h"
+#include "Korvex/pixel/FracRound.h"
+#include "Korvex/base/HalfFloat.h"
+#include "Korvex/base/KvAssert.h"
+#include "Korvex/base/ScratchVector.h"
 
 using HalfFloat::float16;
 

@@ -1,7 +1,7 @@
 // The regular hexagon, judged by its geometry: squeezing by sqrt(3)/2, blurring with the lattice
 // hexagon and stretching back must turn one bright point into a hexagon with its vertices up and
 // down, 2r wide between the vertical sides and 4r/sqrt(3) high between the vertices.
-#include "Korvex/reference/PipelineHarness.h"
+#include "Korvex/frame/reference/PipelineHarness.h"
 
 using namespace kvxtest;
 

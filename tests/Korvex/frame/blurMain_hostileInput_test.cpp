@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Korvex/reference/PipelineHarness.h"
+#include "Korvex/frame/reference/PipelineHarness.h"
 
 using namespace kvxtest;
 

@@ -1,7 +1,7 @@
 // Radii of thousands of pixels over a bright window beside a dark one. The 8-bit middle level's
 // colour samples reach 65535 through the gain table, so a line sum over a few thousand bright
 // samples leaves the 32-bit range; the frame must still equal the model. Two rows keep it fast.
-#include "Korvex/reference/PipelineHarness.h"
+#include "Korvex/frame/reference/PipelineHarness.h"
 
 using namespace kvxtest;
 

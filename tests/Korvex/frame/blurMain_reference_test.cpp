@@ -1,7 +1,7 @@
 // Whole frames against the double-precision model: every channel set, every lattice polygon,
 // both alpha positions, solid and not, every edge mode and gain type, on small frames with
 // random colours and partly transparent alpha, at integer and fractional radii.
-#include "Korvex/reference/PipelineHarness.h"
+#include "Korvex/frame/reference/PipelineHarness.h"
 
 using namespace kvxtest;
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <new>
 
-#include "Korvex/reference/PipelineHarness.h"
+#include "Korvex/frame/reference/PipelineHarness.h"
 
 using namespace kvxtest;
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "Korvex/reference/PipelineHarness.h"
+#include "Korvex/frame/reference/PipelineHarness.h"
 
 using namespace kvxtest;
 

@@ -2,7 +2,7 @@
 // when an integer alpha plane would lose bits.
 #include <gtest/gtest.h>
 
-#include "Korvex/BitBudget.h"
+#include "Korvex/pixel/BitBudget.h"
 
 namespace {
 

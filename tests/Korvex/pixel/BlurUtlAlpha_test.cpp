@@ -9,9 +9,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "Korvex/BitBudget.h"
-#include "Korvex/BlurUtlAlpha.h"
-#include "Korvex/BlurUtlGain.h"
+#include "Korvex/pixel/BitBudget.h"
+#include "Korvex/pixel/BlurUtlAlpha.h"
+#include "Korvex/pixel/BlurUtlGain.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "BorderCheck.h"
-#include "Korvex/BlurUtlBorder.h"
+#include "Korvex/pixel/BlurUtlBorder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "Korvex/BlurUtlConv.h"
+#include "Korvex/pixel/BlurUtlConv.h"
 
 using HalfFloat::float16;
 

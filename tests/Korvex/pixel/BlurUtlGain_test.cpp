@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "Korvex/BlurUtlGain.h"
-#include "Korvex/FracRound.h"
+#include "Korvex/pixel/BlurUtlGain.h"
+#include "Korvex/pixel/FracRound.h"
 
 using HalfFloat::float16;
 

@@ -7,7 +7,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "Korvex/BlurUtlHexagon.h"
+#include "Korvex/pixel/BlurUtlHexagon.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "Korvex/CurveMath.h"
-#include "tests/Korvex/CurveMathLevels.h"
+#include "Korvex/pixel/CurveMath.h"
+#include "tests/Korvex/pixel/CurveMathLevels.h"
 
 namespace {
 

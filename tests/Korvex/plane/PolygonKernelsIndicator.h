@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Korvex/PolygonKernels.h"
+#include "Korvex/plane/PolygonKernels.h"
 
 namespace ktest {
 

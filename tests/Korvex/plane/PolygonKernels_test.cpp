@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "Korvex/PolygonKernels.h"
+#include "Korvex/plane/PolygonKernels.h"
 #include "PolygonKernelsIndicator.h"
 
 using ktest::Field;

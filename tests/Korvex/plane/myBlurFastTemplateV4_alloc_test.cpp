@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "Korvex/myBlurFastTemplateV4.h"
+#include "Korvex/plane/myBlurFastTemplateV4.h"
 
 namespace {
 std::size_t gAlignedLimit = static_cast<std::size_t>(-1);

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "Korvex/myBlurFastTemplateV4.h"
+#include "Korvex/plane/myBlurFastTemplateV4.h"
 #include "PolygonKernelsIndicator.h"
 
 using HalfFloat::float16;

@@ -12,7 +12,7 @@
 #include <limits>
 #include <vector>
 
-#include "Korvex/BlurEnums.h"
+#include "Korvex/base/BlurEnums.h"
 
 namespace kvxref {
 

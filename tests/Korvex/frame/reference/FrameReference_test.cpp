@@ -6,7 +6,7 @@
 #include <map>
 #include <random>
 
-#include "Korvex/reference/FrameReference.h"
+#include "Korvex/frame/reference/FrameReference.h"
 
 using kvxref::Polygon;
 

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "Korvex/blurMain.h"
-#include "Korvex/reference/FrameReference.h"
+#include "Korvex/frame/blurMain.h"
+#include "Korvex/frame/reference/FrameReference.h"
 
 namespace kvxtest {
 

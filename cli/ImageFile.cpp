@@ -129,7 +129,26 @@ bool formatHoldsDepth(FileFormat format, int depth) {
     }
 }
 
-bool writeImage(const std::string& path, FileFormat format, const FileImage& image, std::string* error) {
+bool isOpaque(const FileImage& image) {
+    const std::size_t n = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    if (image.depth == 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (image.data[4 * i + 3] != 255) return false;
+    } else if (image.depth == 16) {
+        const auto* p = reinterpret_cast<const uint16_t*>(image.data.data());
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[4 * i + 3] != 65535) return false;
+    } else {
+        const auto* p = reinterpret_cast<const float*>(image.data.data());
+        for (std::size_t i = 0; i < n; ++i)
+            if (!(p[4 * i + 3] >= 1.0f)) return false;
+    }
+    return true;
+}
+
+bool writeImage(const std::string& path, FileFormat format, const FileImage& image, const WriteOptions& options,
+                std::string* error) {
+    (void)options;  // the codecs' defaults for now
     if (!formatHoldsDepth(format, image.depth)) {
         *error = std::string(formatName(format)) + " cannot hold " +
                  (image.depth == 32 ? std::string("float") : std::to_string(image.depth) + "-bit") + " images";

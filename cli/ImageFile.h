@@ -37,7 +37,8 @@ struct ImageInfo {
     FileFormat format = FileFormat::Png;
     int width = 0;
     int height = 0;
-    int depth = 8;  // what readImage will return
+    int depth = 8;     // what readImage will return
+    int channels = 4;  // samples per pixel readImage will return
 };
 
 // The file's header only; the format comes from the file's first bytes, not its name. On failure
@@ -54,8 +55,22 @@ const char* formatName(FileFormat format);
 // PNG holds 8 and 16 bits, TIFF 8, 16 and float, EXR float.
 bool formatHoldsDepth(FileFormat format, int depth);
 
+// How an output file is encoded: the deflate level of PNG, TIFF and OpenEXR (0 to 9; -1 the
+// default), and the quality of JPEG (1 to 100).
+struct WriteOptions {
+    int compression = -1;
+    int quality = 92;
+};
+
+// Whether every pixel of the image is fully opaque (also when it has no alpha at all).
+bool isOpaque(const FileImage& image);
+
 // Writes RGBA in the image's depth. The file appears complete or not at all: the codec writes a
 // temporary file beside it, which replaces the target only when everything went well.
-bool writeImage(const std::string& path, FileFormat format, const FileImage& image, std::string* error);
+bool writeImage(const std::string& path, FileFormat format, const FileImage& image, const WriteOptions& options,
+                std::string* error);
+inline bool writeImage(const std::string& path, FileFormat format, const FileImage& image, std::string* error) {
+    return writeImage(path, format, image, WriteOptions{}, error);
+}
 
 }  // namespace ocli

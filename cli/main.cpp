@@ -5,8 +5,10 @@
 
 #include "cli/Commands.h"
 #include "cli/Options.h"
+#include "cli/OutputFile.h"
 
 int main(int argc, char** argv) {
+    ocli::guardOutputsAgainstSignals();
     ocli::Options options;
     std::string error;
     if (!ocli::parseOptions(argc, argv, &options, &error)) {

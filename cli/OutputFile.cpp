@@ -1,0 +1,7 @@
+#include "cli/OutputFile.h"
+
+namespace ocli {
+
+void guardOutputsAgainstSignals() {}
+
+}  // namespace ocli

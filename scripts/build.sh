@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
-# Configures and builds everything (library, tests, benchmarks) into build/.
+# Configures and builds into build/ (Release). `build.sh main`: only the effect module and the
+# command line; `build.sh` (or `all`): everything, tests and benchmarks included.
+# ORVANE_JOBS=N caps the parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 4)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$jobs"
+what=${1:-all}
+jobs=${ORVANE_JOBS:-$(nproc 2>/dev/null || echo 4)}
+case "$what" in
+  main)
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF -DORVANE_BENCH=OFF >/dev/null
+    cmake --build build -j "$jobs" --target orvane Orvane ;;
+  all)
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=ON -DORVANE_BENCH=ON >/dev/null
+    cmake --build build -j "$jobs" ;;
+  *) echo "usage: build.sh [main|all]" >&2; exit 2 ;;
+esac

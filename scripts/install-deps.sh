@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build, test and benchmark Orvane.
+# Installs the Debian packages Orvane needs. `install-deps.sh main`: what building and running the
+# effect module and the command line need; `install-deps.sh` (or `all`): that and what the tests,
+# the benchmarks and the CI stages need.
 # Idempotent and non-interactive: packages already present are left alone.
 set -euo pipefail
 
-packages=(
+what=${1:-all}
+case "$what" in main|all) ;; *) echo "usage: install-deps.sh [main|all]" >&2; exit 2 ;; esac
+
+main=(
   build-essential
   cmake
   libopencv-core-dev
+  # the command line's image files
+  pkg-config
+  libspng-dev
+  libtiff-dev
+  libopenexr-dev
+)
+rest=(
   libopencv-imgproc-dev
   libgtest-dev
   libbenchmark-dev
@@ -17,14 +29,11 @@ packages=(
   clang
   libclang-rt-dev
   libomp-dev
-  # the command line's image files
-  pkg-config
-  libspng-dev
-  libtiff-dev
-  libopenexr-dev
   # the instruction-set level check under emulated processors
   qemu-user
 )
+packages=("${main[@]}")
+[ "$what" = all ] && packages+=("${rest[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

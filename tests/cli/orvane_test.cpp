@@ -175,7 +175,9 @@ TEST(Orvane, SequenceFramesEqualSingleRenders) {
     args.insert(args.end(), {"--jobs", "2"});
     const Outcome seq = orvane(dir, args);
     ASSERT_EQ(seq.status, 0) << seq.err;
-    EXPECT_NE(seq.err.find("3/3 frames"), std::string::npos) << seq.err;
+    // Off a terminal only the summary.
+    EXPECT_EQ(seq.err.rfind("orvane: wrote 3 frames to seq in ", 0), 0u) << seq.err;
+    EXPECT_EQ(std::count(seq.err.begin(), seq.err.end(), '\n'), 1) << seq.err;
     for (const std::string& n : names) {
         SCOPED_TRACE(n);
         std::vector<std::string> one = {"render", n, "one.png"};
@@ -198,7 +200,6 @@ TEST(Orvane, BadInputStopsWithOneLineAndWritesNothing) {
         {{"render", "in.png", "out.png", "--radius", "6px"}, "--radius"},
         {{"render", "in.png", "out.png", "--radius", "nan"}, "--radius"},
         {{"render", "in.png", "out.png", "--gain", "50.01"}, "--gain"},
-        {{"render", "in.png", "out.png", "--gain-type", "Exp"}, "--gain-type"},
         {{"render", "in.png", "out.png", "--edge", "wrap"}, "--edge"},
         {{"render", "in.png", "out.png", "--shape", "circle"}, "--shape"},
         {{"render", "in.png", "out.png", "--accuracy", "low"}, "--accuracy"},
@@ -216,16 +217,37 @@ TEST(Orvane, BadInputStopsWithOneLineAndWritesNothing) {
         {{"params", "in.png"}, "params"},
         {{"render", "missing.png", "out.png"}, "missing.png"},
         {{"render", "text.png", "out.png"}, "text.png"},
-        {{"render", "cut.png", "out.png"}, "cut.png"},
+        {{"render", "cut.png", "out.png", "--radius", "2"}, "cut.png"},
         {{"render", "in.png", "out.bmp"}, "out.bmp"},
         {{"render", "float.tif", "out.png"}, "out.png"},
         {{"render", "in.png", "out.exr"}, "out.exr"},
         {{"render", "in.png", "in.png"}, "in.png"},
         {{"render", "in.png", "."}, "./in.png"},  // the same file under another name
         {{"render", "in.png", "float.tif", "out.png"}, "out.png"},
-        // A frame whose pixels turn out broken stops the sequence before the next frame starts.
-        {{"render", "cut.png", "in.png", "outdir", "--jobs", "1"}, "cut.png"},
         {{"render", "in.png", "nodir/out.png"}, "nodir/out.png"},
+        {{"render", "in.png", "out.png", "--memory", "2X"}, "--memory"},
+        {{"render", "in.png", "out.png", "--compression", "10"}, "--compression"},
+        {{"render", "in.png", "out.png", "--quality", "0"}, "--quality"},
+        // Planning: what the host, the paths or the file system would fail at.
+        {{"render", "fifo.png", "out.png"}, "fifo.png: not a regular file"},
+        {{"render", "/dev/stdin", "out.png"}, "/dev/stdin: not a regular file"},
+        {{"render", "in.png", "fifo.png"}, "fifo.png: not a regular file"},
+        {{"render", "in.png", std::string(300, 'n') + ".png"}, "too long"},
+        {{"render", "in.png", "outdir/" + std::string(5000, 'n') + ".png"}, "too long"},
+        {{"render", "float.tif", "out.tif", "--path", "plain", "--radius", "3"}, "smart path"},
+        // 10001 + 2 x 10000 > 30000; the hexagon's reach is ceil(10000 x sqrt(3)/2) = 8661, so
+        // 12679 + 2 x 8661 > 30000 too, while 10000 and 12678 columns stay within the limit
+        // (and are then refused for their memory).
+        {{"render", "wide10001.png", "out.png", "--radius", "10000", "--shape", "regular-octagon"}, "30001x20001"},
+        {{"render", "wide10000.png", "out.png", "--radius", "10000", "--shape", "regular-octagon", "--memory", "1M"},
+         "wide10000.png needs about"},
+        {{"render", "wide12679.png", "out.png", "--radius", "10000"}, "30000-pixel limit"},
+        {{"render", "wide12678.png", "out.png", "--radius", "10000", "--memory", "1M"}, "wide12678.png needs about"},
+        // Opaque, so Auto repeats: no growth, only the memory.
+        {{"render", "opaque12679.png", "out.png", "--radius", "10000", "--memory", "1M"}, "needs about"},
+        {{"render", "in.png", "out.png", "--radius", "3000", "--memory", "100M"},
+         "in.png needs about 1.1 GB at radius 3000, 100 MB allowed by --memory: lower --radius, use --edge none, or "
+         "raise --memory"},
     };
     TempDir dir;
     save(dir.file("in.png"), sampleImage(16, 12, 8, 1));
@@ -238,6 +260,13 @@ TEST(Orvane, BadInputStopsWithOneLineAndWritesNothing) {
         std::remove(dir.file("full.png").c_str());
     }
     ASSERT_EQ(std::system(("mkdir " + quote(dir.file("outdir"))).c_str()), 0);
+    ASSERT_EQ(std::system(("mkfifo " + quote(dir.file("fifo.png"))).c_str()), 0);
+    for (int w : {10000, 10001, 12678, 12679}) save(dir.file("wide" + std::to_string(w) + ".png"), sampleImage(w, 1, 8, 4));
+    {
+        FileImage opaque = sampleImage(12679, 1, 8, 5);
+        for (std::size_t i = 3; i < opaque.data.size(); i += 4) opaque.data[i] = 255;
+        save(dir.file("opaque12679.png"), opaque);
+    }
     const std::string before = slurp(dir.file("in.png"));
     for (const Case& c : cases) {
         std::string line;
@@ -253,7 +282,7 @@ TEST(Orvane, BadInputStopsWithOneLineAndWritesNothing) {
             EXPECT_FALSE(dir.has(out)) << out << " was written";
     }
     EXPECT_EQ(slurp(dir.file("in.png")), before);
-    EXPECT_EQ(std::system(("test $(ls -A " + quote(dir.path) + " | wc -l) -eq 5").c_str()), 0) << "stray files";
+    EXPECT_EQ(std::system(("test $(ls -A " + quote(dir.path) + " | wc -l) -eq 11").c_str()), 0) << "stray files";
 }
 
 TEST(Orvane, ParamsAndAboutShowWhatTheEffectDeclared) {

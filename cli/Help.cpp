@@ -30,19 +30,20 @@ std::string formatList() {
     return s;
 }
 
-const char* const kCommands =
-    "usage:\n"
+const char* const kRenderUsage =
     "  orvane render IN OUT [options]        render one picture\n"
     "  orvane render IN... FOLDER [options]  render a sequence into an existing folder, under the\n"
-    "                                        inputs' names, several frames at once\n"
+    "                                        inputs' names, several frames at once\n";
+const char* const kOtherUsage =
     "  orvane about                          the effect's About text\n"
     "  orvane params                         the effect's parameters as the host received them\n"
     "  orvane --help, orvane render --help, orvane --version\n";
 
 std::string filesText() {
     return "Files: " + formatList() +
-           ". The output is written in the input's\n"
-           "depth, in the type its extension names (" + outputExtensions() + ", in any case).\n";
+           ".\n"
+           "The output is written in the input's depth, in the type its extension names\n"
+           "(" + outputExtensions() + ", in any case).\n";
 }
 
 std::string renderOptionsText() {
@@ -76,10 +77,12 @@ std::string renderOptionsText() {
            "                     high    the high level: finest radius steps, slower, more memory\n"
            "                     legacy  the high level with the old gain ramp: no gain up to radius 10,\n"
            "                             the full gain from 42 (deprecated)\n"
+           "\n"
            "Output files:\n"
-           "  --compression N  0 to 9: deflate level of PNG, TIFF and OpenEXR files (default: the\n"
-           "                   format's own, fast)\n"
+           "  --compression N  0 to 9: deflate level of PNG, TIFF and OpenEXR files (default: each\n"
+           "                   writer's own)\n"
            "  --quality N      1 to 100: JPEG quality (default 92)\n"
+           "\n"
            "Running:\n"
            "  --jobs N         1 to 64: at most N frames at once (default: half the cores, here " +
            std::to_string(defaultJobs(machineCores())) +
@@ -89,6 +92,7 @@ std::string renderOptionsText() {
            "                   default: what is available: free memory, the cgroup's limit or ulimit,\n"
            "                   the least). A frame that cannot fit is refused before any is rendered\n"
            "  -q, --quiet      errors only: no progress, summary or warnings\n"
+           "\n"
            "Host simulation (our host, playing After Effects or Premiere Pro):\n"
            "  --host H         ae (default) or premiere: ARGB or BGRA pixels; premiere renders through\n"
            "                   the plain path\n"
@@ -122,17 +126,17 @@ std::string outputExtensions() {
     return s;
 }
 
-std::string usageText() { return std::string(kCommands) + "\nSee orvane --help for the options.\n"; }
+std::string usageText() {
+    return std::string("usage:\n") + kRenderUsage + kOtherUsage + "\nSee orvane --help for the options.\n";
+}
 
 std::string helpText(Command command) {
     const std::string intro =
         "orvane renders pictures through Orvane, a lens blur effect for After Effects and Premiere\n"
         "Pro: every pixel is spread evenly over a polygon, so highlights turn into polygon spots.\n\n";
     if (command == Command::About || command == Command::Params) return kInfoText;
-    if (command == Command::Render)
-        return std::string(kCommands, std::string(kCommands).find("  orvane about")) + "\n" + filesText() + "\n" +
-               renderOptionsText();
-    return intro + kCommands + "\n" + filesText() + "\n" + renderOptionsText();
+    if (command == Command::Render) return std::string("usage:\n") + kRenderUsage + "\n" + filesText() + "\n" + renderOptionsText();
+    return intro + "usage:\n" + kRenderUsage + kOtherUsage + "\n" + filesText() + "\n" + renderOptionsText();
 }
 
 std::string versionText() { return std::string("orvane ") + ORVANE_VERSION + "\n"; }

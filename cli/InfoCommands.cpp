@@ -59,7 +59,7 @@ std::string choice(const std::string& choices, int n) {
 }  // namespace
 
 int finishOutput() {
-    errno = 0;
+    // errno is that of the last failed write: the flush's own, or the one that set the error.
     const bool flushed = std::fflush(stdout) == 0;
     if (flushed && !std::ferror(stdout)) return 0;
     const int e = errno;

@@ -111,11 +111,8 @@ uint64_t threadReservePerFrame() {
 
 MemoryBudget availableMemory() {
     MemoryBudget b;
-    b.bytes = procKiB("/proc/meminfo", "MemAvailable");
+    b.bytes = procKiB("/proc/meminfo", "MemAvailable");  // none known: no limit from it
     b.what = "available";
-    if (b.bytes == kUnlimited) {
-        b.bytes = 0;  // no /proc: nothing is known to be free
-    }
     const uint64_t cg = cgroupLimit();
     if (cg < b.bytes) {
         b.bytes = cg;

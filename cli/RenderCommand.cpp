@@ -287,6 +287,7 @@ int runRender(const Options& o) {
     }
     const int jobs = o.jobs > 0 ? o.jobs : defaultJobs(machineCores());
     ProgressLine progress(count, count > 1 && !o.quiet && isatty(STDERR_FILENO));
+    progress.update(0);
     const RunReport r = runFrames(
         count, jobs, memory, [&](int i) { return renderFrame(*session.host, o, frames[i]); },
         [&](int done) { progress.update(done); });

@@ -2,6 +2,7 @@
 // single renders, bad input stops with one line and status 2 and writes nothing, and the
 // parameters come back as the effect declared them.
 #include <gtest/gtest.h>
+#include <spng.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "Korvex/frame/blurMain.h"
 #include "cli/ImageFile.h"
+#include "cli/CliFixtures.h"
 #include "cli/CliRun.h"
 
 namespace {
@@ -23,38 +25,6 @@ namespace {
 using namespace clitest;
 using ocli::FileFormat;
 using ocli::FileImage;
-
-// Bright spots on a dark ground with some transparent and partly transparent pixels.
-FileImage sampleImage(int w, int h, int depth, unsigned seed) {
-    FileImage img(w, h, depth);
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> u(0, 1);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 4; ++c) {
-                double v = c == 3 ? (u(rng) < 0.15 ? 0.0 : u(rng) < 0.3 ? 0.5 + 0.5 * u(rng) : 1.0)
-                                  : (u(rng) < 0.05 ? 1.0 : 0.2 * u(rng));
-                const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4 + c;
-                if (depth == 8) img.data[i] = static_cast<uint8_t>(std::lround(v * 255));
-                else if (depth == 16) reinterpret_cast<uint16_t*>(img.data.data())[i] = static_cast<uint16_t>(std::lround(v * 65535));
-                else reinterpret_cast<float*>(img.data.data())[i] = static_cast<float>(v * 1.25);
-            }
-    return img;
-}
-
-void save(const std::string& path, const FileImage& img) {
-    FileFormat fmt;
-    ASSERT_TRUE(ocli::formatForName(path, &fmt));
-    std::string error;
-    ASSERT_TRUE(ocli::writeImage(path, fmt, img, &error)) << error;
-}
-
-FileImage load(const std::string& path) {
-    FileImage img;
-    std::string error;
-    EXPECT_TRUE(ocli::readImage(path, &img, &error)) << path << ": " << error;
-    return img;
-}
 
 // --- The reference: the pipeline called directly ------------------------------------------
 
@@ -157,6 +127,76 @@ TEST(Orvane, RendersTheFramesThePipelineRenders) {
         ASSERT_EQ(got.height, want.height);
         ASSERT_EQ(got.depth, c.depth);
         EXPECT_TRUE(got.data == want.data);
+    }
+}
+
+// A PNG without an alpha channel (RGB), as cameras and most programs write them.
+void saveRgbPng(const std::string& path, const FileImage& img) {
+    const std::size_t sample = img.depth / 8;
+    std::vector<uint8_t> rgb;
+    for (std::size_t p = 0; p < static_cast<std::size_t>(img.width) * img.height; ++p)
+        for (std::size_t b = 0; b < 3 * sample; ++b) {
+            // PNG stores 16-bit samples big-endian.
+            const std::size_t at = p * 4 * sample + (sample == 2 ? (b ^ 1) : b);
+            rgb.push_back(img.data[at]);
+        }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_png_file(ctx, f);
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<uint32_t>(img.width);
+    ihdr.height = static_cast<uint32_t>(img.height);
+    ihdr.bit_depth = static_cast<uint8_t>(img.depth);
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    spng_set_ihdr(ctx, &ihdr);
+    const int r = spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    spng_ctx_free(ctx);
+    std::fclose(f);
+    ASSERT_EQ(r, 0) << spng_strerror(r);
+}
+
+TEST(Orvane, OpaqueFilesAreSolidLayers) {
+    // Auto repeats the edges of an opaque picture (no alpha, or alpha full everywhere): the size
+    // is kept and the result is opaque; a picture with transparency, or --edge expand, grows by
+    // the reach (6 for an octagon of radius 6) on every side.
+    struct Case {
+        const char* name;
+        int depth;
+        bool rgb;     // written without alpha
+        bool opaque;  // alpha full everywhere
+        const char* in;
+        const char* out;
+        std::vector<std::string> options;
+        int grow;
+    };
+    const Case cases[] = {
+        {"RGB 8-bit PNG", 8, true, true, "in.png", "out.png", {}, 0},
+        {"RGB 16-bit PNG", 16, true, true, "in.png", "out.png", {}, 0},
+        {"RGBA 8-bit PNG, alpha full", 8, false, true, "in.png", "out.png", {}, 0},
+        {"RGBA 16-bit PNG, alpha full", 16, false, true, "in.png", "out.png", {}, 0},
+        {"float TIFF, alpha full", 32, false, true, "in.tif", "out.exr", {}, 0},
+        {"RGB 8-bit PNG, Premiere", 8, true, true, "in.png", "out.png", {"--host", "premiere"}, 0},
+        {"RGB 8-bit PNG, --edge expand", 8, true, true, "in.png", "out.png", {"--edge", "expand"}, 6},
+        {"RGBA 16-bit PNG, alpha full, --edge expand", 16, false, true, "in.png", "out.png", {"--edge", "expand"}, 6},
+        {"RGBA 8-bit PNG with transparency", 8, false, false, "in.png", "out.png", {}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const FileImage input = c.opaque ? opaqueImage(33, 21, c.depth, 9) : sampleImage(33, 21, c.depth, 9);
+        if (c.rgb) saveRgbPng(dir.file(c.in), input);
+        else save(dir.file(c.in), input);
+        std::vector<std::string> args = {"render", c.in, c.out, "--radius", "6", "--shape", "regular-octagon"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome r = orvane(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const FileImage got = load(dir.file(c.out));
+        EXPECT_EQ(got.width, 33 + 2 * c.grow);
+        EXPECT_EQ(got.height, 21 + 2 * c.grow);
+        if (c.opaque && c.grow == 0) {
+            EXPECT_TRUE(ocli::isOpaque(got));
+        }
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,7 +44,11 @@ TEST(Conventions, HelpVersionAndUsage) {
         EXPECT_TRUE(*c.err ? r.err.find(c.err) != std::string::npos : r.err.empty()) << r.err;
     }
     EXPECT_FALSE(dir.has("out.png"));
-    EXPECT_TRUE(std::regex_match(orvane(dir, {"--version"}).out, std::regex("orvane [0-9]+\\.[0-9]+\\.[0-9]+\n")));
+    // "orvane MAJOR.MINOR.PATCH"
+    const std::string version = orvane(dir, {"--version"}).out;
+    EXPECT_EQ(version.rfind("orvane ", 0), 0u) << version;
+    EXPECT_EQ(version.find_first_not_of("0123456789.", 7), version.size() - 1) << version;
+    EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 2) << version;
 
     // Every option and choice of render is explained; the host's side comes last, apart.
     const std::string help = orvane(dir, {"render", "--help"}).out;

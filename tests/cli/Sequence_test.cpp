@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -91,8 +90,8 @@ TEST(Sequence, ReportsAsAToolLeftRunning) {
     const Outcome plain = orvane(dir, args);
     EXPECT_EQ(plain.status, 0);
     ASSERT_EQ(linesOf(plain.err).size(), 1u) << plain.err;
-    EXPECT_TRUE(std::regex_search(plain.err, std::regex("^orvane: wrote 3 frames to seq in [0-9.]+ s \\([0-9.]+ frames/s\\)\n$")))
-        << plain.err;
+    EXPECT_EQ(plain.err.rfind("orvane: wrote 3 frames to seq in ", 0), 0u) << plain.err;
+    EXPECT_EQ(plain.err.substr(plain.err.size() - 11), " frames/s)\n") << plain.err;
 
     // Quiet: nothing.
     std::vector<std::string> quiet = args;

@@ -26,7 +26,7 @@ struct FrameMemory {
     uint64_t hostWorlds = 0;   // the host's share: its input world, the check copy of it, its output world
     uint64_t outputImage = 0;  // the rendered pixels handed back by the host and written to the file
     uint64_t effect = 0;       // the effect's scratch for this frame; its render slot keeps it afterwards
-    int outWidth = 0, outHeight = 0;  // the output's size
+    int outWidth = 0, outHeight = 0;  // the output's size (an expanded one may pass the hosts' limit)
     uint64_t total() const { return process + decodedInput + hostWorlds + outputImage + effect; }
     // What the frame adds to a process that is already running.
     uint64_t frame() const { return total() - process; }

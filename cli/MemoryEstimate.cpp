@@ -102,14 +102,16 @@ FrameMemory estimateFrameMemory(const FrameSpec& s) {
 
     m.process = kProcess;
     m.decodedInput = static_cast<uint64_t>(w * h * pixel);
-    // The host's share: the input world and the copy it compares it with after the render, and
-    // the output world, all with guard rows.
+    // The host's share: the input world, the copy of it the host compares it with after the
+    // render, and the output world, each with its guard rows.
     m.hostWorlds = 2 * worldBytes(w, h, pixel) + worldBytes(ow, oh, pixel);
+    // The host's copy of the output world, which becomes the file image in place.
     m.outputImage = static_cast<uint64_t>(ow * oh * pixel);
-    if (copies) return m;
+    if (copies) return m;  // the host's copy callback, no scratch
 
     // The effect, in the render slot the frame takes (five vectors):
-    const ChannelSet& set = kSets[s.depth == 8 ? 0 : s.depth == 16 ? 1 : 2][static_cast<int>(accuracyLevel(s.values, s.render))];
+    const Level level = accuracyLevel(s.values, s.render);
+    const ChannelSet& set = kSets[s.depth == 8 ? 0 : s.depth == 16 ? 1 : 2][static_cast<int>(level)];
     // vector 4: four working planes of (h + pad) rows of (w + pad) samples, pad = 2c where the
     // blur reaches past the picture (a filled border, an expanded output or a glow's room), each
     // followed by a plane of the input's sample type at the output's size (not for the float
@@ -123,7 +125,7 @@ FrameMemory estimateFrameMemory(const FrameSpec& s) {
     const int64_t border = filled ? c : 0;
     const KernelLines k = linesOf(s.values.shape);
     BlurSums colour = set.colour;
-    if (s.depth == 8 && accuracyLevel(s.values, s.render) == Level::Middle && c >= kMid8WideLinesFrom) colour.line = 8;
+    if (s.depth == 8 && level == Level::Middle && c >= kMid8WideLinesFrom) colour.line = 8;
     m.effect += 3 * planeBlurBytes(h + 2 * border, w + 2 * border, c, expand, colour, k) +
                 planeBlurBytes(h + 2 * border, w + 2 * border, c, expand, set.alpha, k);
     return m;

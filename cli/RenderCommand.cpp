@@ -155,14 +155,12 @@ int planFiles(const Options& o, std::vector<Frame>* frames) {
 }
 
 // Whether the planned frame expands past the hosts' world limit; *why says so.
-bool tooLarge(const Options& o, const Frame& f, std::string* why) {
-    const FrameSpec s = specOf(o, f);
-    if (effectiveEdge(s.values, s.app, s.render) != popup::kEdgeExpand || copiesInput(s.values, s.render)) return false;
-    const int64_t grow = reachOf(s.values, s.render);
-    const int64_t w = f.info.width + 2 * grow, h = f.info.height + 2 * grow;
+bool tooLarge(const Frame& f, std::string* why) {
+    const int64_t w = f.memory.outWidth, h = f.memory.outHeight;
     if (w <= PF_MAX_WORLD_WIDTH && h <= PF_MAX_WORLD_HEIGHT) return false;
-    *why = "expanding by " + std::to_string(grow) + " pixels a side makes " + sizeText(w, h) + ", above the hosts' " +
-           std::to_string(PF_MAX_WORLD_WIDTH) + "-pixel limit (lower --radius, or use another --edge)";
+    *why = "expanding by " + std::to_string((w - f.info.width) / 2) + " pixels a side makes " + sizeText(w, h) +
+           ", above the hosts' " + std::to_string(PF_MAX_WORLD_WIDTH) +
+           "-pixel limit (lower --radius, or use another --edge)";
     return true;
 }
 
@@ -188,7 +186,7 @@ int planLimits(const Options& o, const MemoryBudget& budget, std::vector<Frame>*
         f.memory = estimateFrameMemory(specOf(o, f));
         std::string why;
         const bool smart = pathOf(o.host.app, o.render) == ohost::RenderPath::Smart;
-        if (!f.opacityKnown && smart && (tooLarge(o, f, &why) || tooMuchMemory(o, f, budget, &why))) {
+        if (!f.opacityKnown && smart && (tooLarge(f, &why) || tooMuchMemory(o, f, budget, &why))) {
             FileImage file;
             std::string error;
             if (!readImage(f.in, &file, &error)) return failWith(2, f.in + ": " + error);
@@ -197,7 +195,7 @@ int planLimits(const Options& o, const MemoryBudget& budget, std::vector<Frame>*
             f.memory = estimateFrameMemory(specOf(o, f));
         }
         why.clear();
-        if (tooLarge(o, f, &why)) return failWith(2, f.in + ": " + why);
+        if (tooLarge(f, &why)) return failWith(2, f.in + ": " + why);
         if (tooMuchMemory(o, f, budget, &why)) return failWith(2, f.in + " " + why);
     }
     return 0;

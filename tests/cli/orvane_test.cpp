@@ -281,6 +281,9 @@ TEST(Orvane, BadInputStopsWithOneLineAndWritesNothing) {
         {{"render", "wide10001.png", "out.png", "--radius", "10000", "--shape", "regular-octagon"}, "30001x20001"},
         {{"render", "wide10000.png", "out.png", "--radius", "10000", "--shape", "regular-octagon", "--memory", "1M"},
          "wide10000.png needs about"},
+        {{"render", "wide10001.png", "out.png", "--radius", "10000", "--shape", "regular-octagon", "--downsample", "2",
+          "--memory", "1M"},
+         "wide10001.png needs about"},  // at half resolution the reach is 5000
         {{"render", "wide12679.png", "out.png", "--radius", "10000"}, "30000-pixel limit"},
         {{"render", "wide12678.png", "out.png", "--radius", "10000", "--memory", "1M"}, "wide12678.png needs about"},
         // Opaque, so Auto repeats: no growth, only the memory.

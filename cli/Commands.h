@@ -14,6 +14,10 @@ int runRender(const Options& options);
 int runAbout(const Options& options);
 int runParams(const Options& options);
 
+// Flushes standard output: 0, or 1 after saying why it could not be written (a full disk, a
+// closed pipe).
+int finishOutput();
+
 // "orvane: <message>" on standard error; returns status.
 inline int failWith(int status, const std::string& message) {
     std::fprintf(stderr, "orvane: %s\n", message.c_str());

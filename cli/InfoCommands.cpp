@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cli/Commands.h"
@@ -57,6 +58,14 @@ std::string choice(const std::string& choices, int n) {
 
 }  // namespace
 
+int finishOutput() {
+    // errno is that of the last failed write: the flush's own, or the one that set the error.
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout)) return 0;
+    const int e = errno;
+    return failWith(1, std::string("cannot write the output: ") + (e != 0 ? std::strerror(e) : "write error"));
+}
+
 int runAbout(const Options& o) {
     HostSession s;
     if (!openHost(o.host, SetUp::Global, &s)) return 1;
@@ -68,7 +77,7 @@ int runAbout(const Options& o) {
         if (c == '\r') c = '\n';
     if (text.empty() || text.back() != '\n') text += '\n';
     std::fputs(text.c_str(), stdout);
-    return 0;
+    return finishOutput();
 }
 
 int runParams(const Options& o) {
@@ -98,7 +107,7 @@ int runParams(const Options& o) {
                         flags.c_str());
         }
     }
-    return 0;
+    return finishOutput();
 }
 
 }  // namespace ocli

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+
+#include "cli/MemoryBudget.h"
 
 namespace ocli {
 
@@ -69,17 +72,74 @@ std::string trimmed(double v) {
     return buf;
 }
 
+// Choices are matched in any case, as people type them.
+bool sameWord(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return i == a.size() && b[i] == '\0';
+}
+
+// Options that take a whole number, and their ranges.
+struct Count {
+    const char* option;
+    long min, max;
+};
+// Downsampling past 64 leaves nothing of a frame; more than 64 frames at once would only queue
+// for the effect's 64 render slots.
+const Count kCounts[] = {
+    {"--jobs", 1, 64},
+    {"--downsample", 1, 64},
+    {"--compression", 0, 9},
+    {"--quality", 1, 100},
+};
+
+const char* const kFlags[] = {"--solid", "--quiet"};
+const char* const kOthers[] = {"--host", "--path", "--language", "--memory"};
+
 // Options every command takes; the rest belong to render.
 bool isHostOption(const std::string& name) { return name == "--host" || name == "--language"; }
+
+bool known(const std::string& name) {
+    for (const Slider& s : kSliders)
+        if (name == s.option) return true;
+    for (const Popup& p : kPopups)
+        if (name == p.option) return true;
+    for (const Count& c : kCounts)
+        if (name == c.option) return true;
+    for (const char* f : kFlags)
+        if (name == f) return true;
+    for (const char* o : kOthers)
+        if (name == o) return true;
+    return false;
+}
+
+const char* commandName(Command c) {
+    switch (c) {
+        case Command::Render: return "render";
+        case Command::About: return "about";
+        case Command::Params: return "params";
+        default: return "orvane";
+    }
+}
 
 struct Parser {
     Options* o;
     std::string* error;
-    bool sawSolid = false;
 
     bool bad(const std::string& message) {
         *error = message;
         return false;
+    }
+
+    bool choose(const std::string& name, const std::string& value, const std::vector<const char*>& choices,
+                int* chosen) {
+        for (std::size_t i = 0; i < choices.size(); ++i)
+            if (sameWord(value, choices[i])) {
+                *chosen = static_cast<int>(i);
+                return true;
+            }
+        return bad(name + ": '" + value + "' is not a choice (" + join(choices) + ")");
     }
 
     bool apply(const std::string& name, const std::string& value) {
@@ -92,25 +152,21 @@ struct Parser {
             o->values.*s.field = static_cast<int32_t>(std::lround(d * 65536.0));
             return true;
         }
+        int chosen = 0;
         for (const Popup& p : kPopups) {
             if (name != p.option) continue;
-            for (std::size_t i = 0; i < p.choices.size(); ++i)
-                if (value == p.choices[i]) {
-                    o->values.*p.field = static_cast<int32_t>(i + 1);
-                    return true;
-                }
-            return bad(name + ": '" + value + "' is not a choice (" + join(p.choices) + ")");
+            if (!choose(name, value, p.choices, &chosen)) return false;
+            o->values.*p.field = static_cast<int32_t>(chosen + 1);
+            return true;
         }
         if (name == "--host") {
-            if (value == "ae") o->host.app = ohost::App::AfterEffects;
-            else if (value == "premiere") o->host.app = ohost::App::Premiere;
-            else return bad(name + ": '" + value + "' is not a choice (ae, premiere)");
+            if (!choose(name, value, {"ae", "premiere"}, &chosen)) return false;
+            o->host.app = chosen == 0 ? ohost::App::AfterEffects : ohost::App::Premiere;
             return true;
         }
         if (name == "--path") {
-            if (value == "smart") o->render.path = ohost::RenderPath::Smart;
-            else if (value == "plain") o->render.path = ohost::RenderPath::Plain;
-            else return bad(name + ": '" + value + "' is not a choice (smart, plain)");
+            if (!choose(name, value, {"smart", "plain"}, &chosen)) return false;
+            o->render.path = chosen == 0 ? ohost::RenderPath::Smart : ohost::RenderPath::Plain;
             return true;
         }
         if (name == "--language") {
@@ -118,39 +174,39 @@ struct Parser {
             o->host.language = value;
             return true;
         }
-        if (name == "--downsample" || name == "--jobs") {
-            // Downsampling past 64 leaves nothing of a frame; more than 64 frames at once would
-            // only queue for the effect's 64 render slots.
+        if (name == "--memory") {
+            if (!parseSize(value, &o->memory))
+                return bad(name + ": '" + value + "' is not a size such as 2G or 512M");
+            return true;
+        }
+        for (const Count& c : kCounts) {
+            if (name != c.option) continue;
             long n = 0;
             if (!parseCount(value, &n)) return bad(name + ": '" + value + "' is not a whole number");
-            if (n < 1 || n > 64) return bad(name + ": " + value + " is out of range (1 to 64)");
+            if (n < c.min || n > c.max)
+                return bad(name + ": " + value + " is out of range (" + std::to_string(c.min) + " to " +
+                           std::to_string(c.max) + ")");
             if (name == "--jobs") o->jobs = static_cast<int>(n);
-            else o->render.downsampleDen = static_cast<int>(n);
+            else if (name == "--downsample") o->render.downsampleDen = static_cast<int>(n);
+            else if (name == "--compression") o->write.compression = static_cast<int>(n);
+            else o->write.quality = static_cast<int>(n);
             return true;
         }
         return bad(name + ": unknown option");
     }
 
-    static bool known(const std::string& name) {
-        for (const Slider& s : kSliders)
-            if (name == s.option) return true;
-        for (const Popup& p : kPopups)
-            if (name == p.option) return true;
-        return name == "--host" || name == "--path" || name == "--language" || name == "--downsample" ||
-               name == "--jobs" || name == "--solid";
-    }
-
     bool option(int argc, const char* const* argv, int* i) {
-        const std::string arg = argv[*i];
+        std::string arg = argv[*i];
+        if (arg == "-q") arg = "--quiet";
         const std::size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         if (!known(name)) return bad(name + ": unknown option");
         if (o->command != Command::Render && !isHostOption(name))
-            return bad(name + ": not an option of '" + (o->command == Command::About ? "about" : "params") + "'");
-        if (name == "--solid") {
+            return bad(name + ": not an option of '" + commandName(o->command) + "'");
+        if (name == "--solid" || name == "--quiet") {
             if (eq != std::string::npos) return bad(name + ": takes no value");
-            o->render.solid = true;
-            sawSolid = true;
+            if (name == "--solid") o->solidGiven = true;
+            else o->quiet = true;
             return true;
         }
         std::string value;
@@ -164,6 +220,8 @@ struct Parser {
     }
 };
 
+bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
 }  // namespace
 
 int defaultJobs(int cores) {
@@ -173,6 +231,11 @@ int defaultJobs(int cores) {
     // keeps every core busy; more frames only hold more memory. On 15 cores, 24 HD frames took
     // 1.67 s with 4 at once, 1.43 s with 6, 1.41 s with 8 and 1.50 s with 12.
     return cores < 2 ? 1 : (cores + 1) / 2;
+}
+
+int machineCores() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<int>(n) : 1;
 }
 
 bool parseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
@@ -185,12 +248,29 @@ bool parseOptions(int argc, const char* const* argv, Options* options, std::stri
     if (cmd == "render") options->command = Command::Render;
     else if (cmd == "about") options->command = Command::About;
     else if (cmd == "params") options->command = Command::Params;
-    else if (cmd == "help" || cmd == "--help" || cmd == "-h") options->command = Command::Help;
+    else if (cmd == "--version") options->command = Command::Version;
+    else if (cmd == "help" || isHelp(cmd)) options->command = Command::Help;
     else {
-        *error = cmd + ": unknown command (render, about, params)";
+        *error = cmd + ": unknown command (render, about, params; see orvane --help)";
         return false;
     }
-    if (options->command == Command::Help) return true;
+    if (options->command == Command::Version) return true;
+    if (options->command == Command::Help) {
+        // "orvane help render" and "orvane --help render" as "orvane render --help".
+        if (argc > 2) {
+            const std::string of = argv[2];
+            if (of == "render") options->helpFor = Command::Render;
+            else if (of == "about") options->helpFor = Command::About;
+            else if (of == "params") options->helpFor = Command::Params;
+        }
+        return true;
+    }
+    for (int i = 2; i < argc && std::string(argv[i]) != "--"; ++i)
+        if (isHelp(argv[i])) {
+            options->helpFor = options->command;
+            options->command = Command::Help;
+            return true;
+        }
 
     Parser p{options, error};
     bool onlyPaths = false;
@@ -199,7 +279,7 @@ bool parseOptions(int argc, const char* const* argv, Options* options, std::stri
         if (!onlyPaths && arg == "--") {
             onlyPaths = true;
         } else if (!onlyPaths && arg.size() > 1 && arg[0] == '-') {
-            if (arg.compare(0, 2, "--") != 0) return p.bad(arg + ": unknown option");
+            if (arg.compare(0, 2, "--") != 0 && arg != "-q") return p.bad(arg + ": unknown option");
             if (!p.option(argc, argv, &i)) return false;
         } else {
             options->paths.push_back(arg);
@@ -207,38 +287,12 @@ bool parseOptions(int argc, const char* const* argv, Options* options, std::stri
     }
     if (options->command == Command::Render) {
         if (options->paths.size() < 2) return p.bad("render: needs an input and an output (orvane render IN... OUT)");
-        if (p.sawSolid && options->render.path == ohost::RenderPath::Plain)
+        if (options->solidGiven && options->render.path == ohost::RenderPath::Plain)
             return p.bad("--solid: only the smart path reports a solid layer (not with --path plain)");
     } else if (!options->paths.empty()) {
         return p.bad(cmd + ": takes no files ('" + options->paths[0] + "')");
     }
     return true;
-}
-
-std::string usageText() {
-    return "usage:\n"
-           "  orvane render IN OUT [options]       render one image\n"
-           "  orvane render IN... FOLDER [options] render a sequence into an existing folder\n"
-           "  orvane about [--host H] [--language L]   the effect's About text\n"
-           "  orvane params [--host H] [--language L]  the parameters as the host received them\n"
-           "\n"
-           "Files: PNG (8/16-bit), TIFF (8/16-bit, float), OpenEXR (float); the output is written in\n"
-           "the input's depth, in the format of its extension (.png, .tif, .tiff, .exr).\n"
-           "\n"
-           "Effect parameters (defaults first):\n"
-           "  --radius R       pixels, 0 to 10000 (0)\n"
-           "  --gain-type T    exp | gamma | glow-shine-only | glow\n"
-           "  --gain G         0 to 50 (2.5)\n"
-           "  --edge E         auto | expand | repeat | mirror | tile | none\n"
-           "  --shape S        regular-hexagon | regular-octagon | 12-gon | 16-gon\n"
-           "  --accuracy A     normal | high | legacy\n"
-           "Host:\n"
-           "  --host H         ae | premiere (pixel layout ARGB or BGRA)\n"
-           "  --path P         smart | plain (render commands)\n"
-           "  --solid          the host reports the layer as solid (smart path)\n"
-           "  --downsample N   render at 1/N resolution (the input is already at it), 1 to 64\n"
-           "  --language L     the host's language, e.g. ja_JP (en_US)\n"
-           "  --jobs N         frames at once, 1 to 64 (half the cores)\n";
 }
 
 }  // namespace ocli

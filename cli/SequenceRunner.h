@@ -1,19 +1,41 @@
 #pragma once
-// Renders the frames of a sequence several at once, with a progress line on standard error.
+// Renders the frames of a sequence several at once, as far as memory allows, every frame that
+// can be rendered, in order.
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ocli {
 
 struct FrameOutcome {
-    int status = 0;       // 0: done; else the command's exit status
+    int status = 0;       // 0: done; else the command's exit status for this failure
     std::string message;  // one line, for a failure
 };
 
-// Calls frame(i) for every i in [0, count) on up to `jobs` threads, taking frames in order as
-// threads free up. After a failure no further frame starts (those running finish); the result is
-// the first failure, or success. With `progress`, a line "orvane: k/count frames" on standard
-// error is updated as frames finish and ended before returning.
-FrameOutcome runFrames(int count, int jobs, bool progress, const std::function<FrameOutcome(int)>& frame);
+// What frames hold while they run, in bytes. A frame's `passing` memory is freed when it ends;
+// its `kept` memory (the effect's scratch) stays with the render slot it used, and a slot is
+// reused by later frames. The runner counts every slot that has been in use as holding the
+// largest frame's scratch (twice a smaller one's, which a slot copies once while it grows), and
+// under an address-space limit the stacks of the threads each slot's frames ran on as well.
+struct MemoryPlan {
+    std::vector<uint64_t> passing;  // per frame
+    std::vector<uint64_t> kept;     // per frame
+    uint64_t budget = UINT64_MAX;
+    uint64_t slotReserve = 0;       // address space of one slot's threads, where that is the limit
+};
+
+struct RunReport {
+    int done = 0;
+    std::vector<std::pair<int, FrameOutcome>> failures;  // frame index and why, in frame order
+    double seconds = 0;
+};
+
+// Calls frame(i) for every i in [0, count), in order, on up to `jobs` threads. A frame starts
+// once a thread is free and, unless no frame is running, its memory fits the plan beside the
+// frames running. A failed frame does not stop the others. `frameDone(done)` is called (under
+// the runner's lock) after each frame that succeeded.
+RunReport runFrames(int count, int jobs, const MemoryPlan& memory, const std::function<FrameOutcome(int)>& frame,
+                    const std::function<void(int)>& frameDone);
 
 }  // namespace ocli

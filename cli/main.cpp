@@ -11,15 +11,16 @@ int main(int argc, char** argv) {
     ocli::guardOutputsAgainstSignals();
     ocli::Options options;
     std::string error;
-    if (!ocli::parseOptions(argc, argv, &options, &error)) {
-        ocli::failWith(2, error);
-        if (argc < 2) std::fputs(ocli::usageText().c_str(), stderr);
+    if (argc < 2) {
+        std::fputs(ocli::usageText().c_str(), stderr);
         return 2;
     }
+    if (!ocli::parseOptions(argc, argv, &options, &error)) return ocli::failWith(2, error);
     switch (options.command) {
         case ocli::Command::Render: return ocli::runRender(options);
         case ocli::Command::About: return ocli::runAbout(options);
         case ocli::Command::Params: return ocli::runParams(options);
-        default: std::fputs(ocli::usageText().c_str(), stdout); return 0;
+        case ocli::Command::Version: std::fputs(ocli::versionText().c_str(), stdout); return ocli::finishOutput();
+        default: std::fputs(ocli::helpText(options.helpFor).c_str(), stdout); return ocli::finishOutput();
     }
 }

@@ -2,6 +2,7 @@
 // single renders, bad input stops with one line and status 2 and writes nothing, and the
 // parameters come back as the effect declared them.
 #include <gtest/gtest.h>
+#include <spng.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "Korvex/frame/blurMain.h"
 #include "cli/ImageFile.h"
+#include "cli/CliFixtures.h"
 #include "cli/CliRun.h"
 
 namespace {
@@ -23,38 +25,6 @@ namespace {
 using namespace clitest;
 using ocli::FileFormat;
 using ocli::FileImage;
-
-// Bright spots on a dark ground with some transparent and partly transparent pixels.
-FileImage sampleImage(int w, int h, int depth, unsigned seed) {
-    FileImage img(w, h, depth);
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> u(0, 1);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 4; ++c) {
-                double v = c == 3 ? (u(rng) < 0.15 ? 0.0 : u(rng) < 0.3 ? 0.5 + 0.5 * u(rng) : 1.0)
-                                  : (u(rng) < 0.05 ? 1.0 : 0.2 * u(rng));
-                const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4 + c;
-                if (depth == 8) img.data[i] = static_cast<uint8_t>(std::lround(v * 255));
-                else if (depth == 16) reinterpret_cast<uint16_t*>(img.data.data())[i] = static_cast<uint16_t>(std::lround(v * 65535));
-                else reinterpret_cast<float*>(img.data.data())[i] = static_cast<float>(v * 1.25);
-            }
-    return img;
-}
-
-void save(const std::string& path, const FileImage& img) {
-    FileFormat fmt;
-    ASSERT_TRUE(ocli::formatForName(path, &fmt));
-    std::string error;
-    ASSERT_TRUE(ocli::writeImage(path, fmt, img, &error)) << error;
-}
-
-FileImage load(const std::string& path) {
-    FileImage img;
-    std::string error;
-    EXPECT_TRUE(ocli::readImage(path, &img, &error)) << path << ": " << error;
-    return img;
-}
 
 // --- The reference: the pipeline called directly ------------------------------------------
 
@@ -160,6 +130,76 @@ TEST(Orvane, RendersTheFramesThePipelineRenders) {
     }
 }
 
+// A PNG without an alpha channel (RGB), as cameras and most programs write them.
+void saveRgbPng(const std::string& path, const FileImage& img) {
+    const std::size_t sample = img.depth / 8;
+    std::vector<uint8_t> rgb;
+    for (std::size_t p = 0; p < static_cast<std::size_t>(img.width) * img.height; ++p)
+        for (std::size_t b = 0; b < 3 * sample; ++b) {
+            // PNG stores 16-bit samples big-endian.
+            const std::size_t at = p * 4 * sample + (sample == 2 ? (b ^ 1) : b);
+            rgb.push_back(img.data[at]);
+        }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_png_file(ctx, f);
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<uint32_t>(img.width);
+    ihdr.height = static_cast<uint32_t>(img.height);
+    ihdr.bit_depth = static_cast<uint8_t>(img.depth);
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    spng_set_ihdr(ctx, &ihdr);
+    const int r = spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    spng_ctx_free(ctx);
+    std::fclose(f);
+    ASSERT_EQ(r, 0) << spng_strerror(r);
+}
+
+TEST(Orvane, OpaqueFilesAreSolidLayers) {
+    // Auto repeats the edges of an opaque picture (no alpha, or alpha full everywhere): the size
+    // is kept and the result is opaque; a picture with transparency, or --edge expand, grows by
+    // the reach (6 for an octagon of radius 6) on every side.
+    struct Case {
+        const char* name;
+        int depth;
+        bool rgb;     // written without alpha
+        bool opaque;  // alpha full everywhere
+        const char* in;
+        const char* out;
+        std::vector<std::string> options;
+        int grow;
+    };
+    const Case cases[] = {
+        {"RGB 8-bit PNG", 8, true, true, "in.png", "out.png", {}, 0},
+        {"RGB 16-bit PNG", 16, true, true, "in.png", "out.png", {}, 0},
+        {"RGBA 8-bit PNG, alpha full", 8, false, true, "in.png", "out.png", {}, 0},
+        {"RGBA 16-bit PNG, alpha full", 16, false, true, "in.png", "out.png", {}, 0},
+        {"float TIFF, alpha full", 32, false, true, "in.tif", "out.exr", {}, 0},
+        {"RGB 8-bit PNG, Premiere", 8, true, true, "in.png", "out.png", {"--host", "premiere"}, 0},
+        {"RGB 8-bit PNG, --edge expand", 8, true, true, "in.png", "out.png", {"--edge", "expand"}, 6},
+        {"RGBA 16-bit PNG, alpha full, --edge expand", 16, false, true, "in.png", "out.png", {"--edge", "expand"}, 6},
+        {"RGBA 8-bit PNG with transparency", 8, false, false, "in.png", "out.png", {}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const FileImage input = c.opaque ? opaqueImage(33, 21, c.depth, 9) : sampleImage(33, 21, c.depth, 9);
+        if (c.rgb) saveRgbPng(dir.file(c.in), input);
+        else save(dir.file(c.in), input);
+        std::vector<std::string> args = {"render", c.in, c.out, "--radius", "6", "--shape", "regular-octagon"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome r = orvane(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const FileImage got = load(dir.file(c.out));
+        EXPECT_EQ(got.width, 33 + 2 * c.grow);
+        EXPECT_EQ(got.height, 21 + 2 * c.grow);
+        if (c.opaque && c.grow == 0) {
+            EXPECT_TRUE(ocli::isOpaque(got));
+        }
+    }
+}
+
 TEST(Orvane, SequenceFramesEqualSingleRenders) {
     TempDir dir;
     const std::vector<std::string> names = {"f1.png", "f2.png", "f3.png"};
@@ -175,7 +215,9 @@ TEST(Orvane, SequenceFramesEqualSingleRenders) {
     args.insert(args.end(), {"--jobs", "2"});
     const Outcome seq = orvane(dir, args);
     ASSERT_EQ(seq.status, 0) << seq.err;
-    EXPECT_NE(seq.err.find("3/3 frames"), std::string::npos) << seq.err;
+    // Off a terminal only the summary.
+    EXPECT_EQ(seq.err.rfind("orvane: wrote 3 frames to seq in ", 0), 0u) << seq.err;
+    EXPECT_EQ(std::count(seq.err.begin(), seq.err.end(), '\n'), 1) << seq.err;
     for (const std::string& n : names) {
         SCOPED_TRACE(n);
         std::vector<std::string> one = {"render", n, "one.png"};
@@ -198,7 +240,6 @@ TEST(Orvane, BadInputStopsWithOneLineAndWritesNothing) {
         {{"render", "in.png", "out.png", "--radius", "6px"}, "--radius"},
         {{"render", "in.png", "out.png", "--radius", "nan"}, "--radius"},
         {{"render", "in.png", "out.png", "--gain", "50.01"}, "--gain"},
-        {{"render", "in.png", "out.png", "--gain-type", "Exp"}, "--gain-type"},
         {{"render", "in.png", "out.png", "--edge", "wrap"}, "--edge"},
         {{"render", "in.png", "out.png", "--shape", "circle"}, "--shape"},
         {{"render", "in.png", "out.png", "--accuracy", "low"}, "--accuracy"},
@@ -216,16 +257,40 @@ TEST(Orvane, BadInputStopsWithOneLineAndWritesNothing) {
         {{"params", "in.png"}, "params"},
         {{"render", "missing.png", "out.png"}, "missing.png"},
         {{"render", "text.png", "out.png"}, "text.png"},
-        {{"render", "cut.png", "out.png"}, "cut.png"},
+        {{"render", "cut.png", "out.png", "--radius", "2"}, "cut.png"},
         {{"render", "in.png", "out.bmp"}, "out.bmp"},
         {{"render", "float.tif", "out.png"}, "out.png"},
         {{"render", "in.png", "out.exr"}, "out.exr"},
         {{"render", "in.png", "in.png"}, "in.png"},
         {{"render", "in.png", "."}, "./in.png"},  // the same file under another name
         {{"render", "in.png", "float.tif", "out.png"}, "out.png"},
-        // A frame whose pixels turn out broken stops the sequence before the next frame starts.
-        {{"render", "cut.png", "in.png", "outdir", "--jobs", "1"}, "cut.png"},
         {{"render", "in.png", "nodir/out.png"}, "nodir/out.png"},
+        {{"render", "in.png", "out.png", "--memory", "2X"}, "--memory"},
+        {{"render", "in.png", "out.png", "--compression", "10"}, "--compression"},
+        {{"render", "in.png", "out.png", "--quality", "0"}, "--quality"},
+        // Planning: what the host, the paths or the file system would fail at.
+        {{"render", "fifo.png", "out.png"}, "fifo.png: not a regular file"},
+        {{"render", "/dev/stdin", "out.png"}, "/dev/stdin: not a regular file"},
+        {{"render", "in.png", "fifo.png"}, "fifo.png: not a regular file"},
+        {{"render", "in.png", std::string(300, 'n') + ".png"}, "too long"},
+        {{"render", "in.png", "outdir/" + std::string(5000, 'n') + ".png"}, "too long"},
+        {{"render", "float.tif", "out.tif", "--path", "plain", "--radius", "3"}, "smart path"},
+        // 10001 + 2 x 10000 > 30000; the hexagon's reach is ceil(10000 x sqrt(3)/2) = 8661, so
+        // 12679 + 2 x 8661 > 30000 too, while 10000 and 12678 columns stay within the limit
+        // (and are then refused for their memory).
+        {{"render", "wide10001.png", "out.png", "--radius", "10000", "--shape", "regular-octagon"}, "30001x20001"},
+        {{"render", "wide10000.png", "out.png", "--radius", "10000", "--shape", "regular-octagon", "--memory", "1M"},
+         "wide10000.png needs about"},
+        {{"render", "wide10001.png", "out.png", "--radius", "10000", "--shape", "regular-octagon", "--downsample", "2",
+          "--memory", "1M"},
+         "wide10001.png needs about"},  // at half resolution the reach is 5000
+        {{"render", "wide12679.png", "out.png", "--radius", "10000"}, "30000-pixel limit"},
+        {{"render", "wide12678.png", "out.png", "--radius", "10000", "--memory", "1M"}, "wide12678.png needs about"},
+        // Opaque, so Auto repeats: no growth, only the memory.
+        {{"render", "opaque12679.png", "out.png", "--radius", "10000", "--memory", "1M"}, "needs about"},
+        {{"render", "in.png", "out.png", "--radius", "3000", "--memory", "100M"},
+         "in.png needs about 1.1 GB at radius 3000, 100 MB allowed by --memory: lower --radius, use --edge none, or "
+         "raise --memory"},
     };
     TempDir dir;
     save(dir.file("in.png"), sampleImage(16, 12, 8, 1));
@@ -238,6 +303,13 @@ TEST(Orvane, BadInputStopsWithOneLineAndWritesNothing) {
         std::remove(dir.file("full.png").c_str());
     }
     ASSERT_EQ(std::system(("mkdir " + quote(dir.file("outdir"))).c_str()), 0);
+    ASSERT_EQ(std::system(("mkfifo " + quote(dir.file("fifo.png"))).c_str()), 0);
+    for (int w : {10000, 10001, 12678, 12679}) save(dir.file("wide" + std::to_string(w) + ".png"), sampleImage(w, 1, 8, 4));
+    {
+        FileImage opaque = sampleImage(12679, 1, 8, 5);
+        for (std::size_t i = 3; i < opaque.data.size(); i += 4) opaque.data[i] = 255;
+        save(dir.file("opaque12679.png"), opaque);
+    }
     const std::string before = slurp(dir.file("in.png"));
     for (const Case& c : cases) {
         std::string line;
@@ -253,7 +325,7 @@ TEST(Orvane, BadInputStopsWithOneLineAndWritesNothing) {
             EXPECT_FALSE(dir.has(out)) << out << " was written";
     }
     EXPECT_EQ(slurp(dir.file("in.png")), before);
-    EXPECT_EQ(std::system(("test $(ls -A " + quote(dir.path) + " | wc -l) -eq 5").c_str()), 0) << "stray files";
+    EXPECT_EQ(std::system(("test $(ls -A " + quote(dir.path) + " | wc -l) -eq 11").c_str()), 0) << "stray files";
 }
 
 TEST(Orvane, ParamsAndAboutShowWhatTheEffectDeclared) {

@@ -101,7 +101,8 @@ FrameOutcome renderFrameOrThrow(ohost::Host& host, const Options& o, const Frame
     if (!formatHoldsDepth(f.format, file.depth))  // the file changed since it was checked
         return {2, f.out + ": " + formatName(f.format) + " cannot hold the " + depthName(file.depth) + " image of " + f.in};
     const ohost::App app = o.host.app;
-    const ohost::Image input = toHostImage(std::move(file), app);
+    FileTraits traits;  // the layout and metadata the result keeps
+    const ohost::Image input = toHostImage(std::move(file), app, &traits);
     ohost::RenderResult r = host.render(input, o.values, o.render);
     if (r.err != 0) {
         std::string line = f.in + ": the effect failed to render (error " + std::to_string(r.err) + ")";
@@ -110,7 +111,7 @@ FrameOutcome renderFrameOrThrow(ohost::Host& host, const Options& o, const Frame
     }
     if (!r.guardsIntact) return {1, f.in + ": the effect wrote outside the output buffer"};
     if (r.output.width < 1 || r.output.height < 1) return {1, f.in + ": the effect returned an empty frame"};
-    const FileImage result = toFileImage(std::move(r.output), app);
+    const FileImage result = toFileImage(std::move(r.output), app, std::move(traits), r.originX, r.originY);
     if (!writeImage(f.out, f.format, result, &error)) return {2, f.out + ": " + error};
     return {};
 }

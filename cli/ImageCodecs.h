@@ -64,6 +64,14 @@ uint8_t* appendRows(FileImage* image, int rows);
 // How many rows the image holds so far.
 int rowsDone(const FileImage& image);
 
+// CMYK to RGB as an unmanaged screen shows it: each colour is (white - ink) * (white - black) /
+// white, rounded; what ImageMagick and libtiff do without a colour profile.
+template <class T>
+T cmykToRgb(T ink, T black, T white) {
+    const uint64_t w = white;
+    return static_cast<T>(((w - ink) * (w - black) + w / 2) / w);
+}
+
 bool probePng(Input& in, ImageInfo* info, std::string* error);
 bool readPng(Input& in, FileImage* image, std::string* error);
 bool writePng(int fd, const FileImage& image, const WriteOptions& options, std::string* error);
@@ -75,5 +83,9 @@ bool writeTiff(int fd, const FileImage& image, const WriteOptions& options, std:
 bool probeExr(Input& in, ImageInfo* info, std::string* error);
 bool readExr(Input& in, FileImage* image, std::string* error);
 bool writeExr(int fd, const FileImage& image, const WriteOptions& options, std::string* error);
+
+bool probeJpeg(Input& in, ImageInfo* info, std::string* error);
+bool readJpeg(Input& in, FileImage* image, std::string* error);
+bool writeJpeg(int fd, const FileImage& image, const WriteOptions& options, std::string* error);
 
 }  // namespace ocli::codec

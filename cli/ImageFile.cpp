@@ -110,7 +110,7 @@ int rowsDone(const FileImage& image) {
 
 namespace {
 
-enum class Magic { Png, Tiff, Exr, Unknown };
+enum class Magic { Png, Tiff, Exr, Jpeg, Unknown };
 
 Magic sniff(const codec::Input& in) {
     unsigned char b[8] = {};
@@ -121,10 +121,11 @@ Magic sniff(const codec::Input& in) {
                    (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43))))
         return Magic::Tiff;
     if (n >= 4 && b[0] == 0x76 && b[1] == 0x2f && b[2] == 0x31 && b[3] == 0x01) return Magic::Exr;
+    if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return Magic::Jpeg;
     return Magic::Unknown;
 }
 
-const char* const kUnsupported = "unsupported file type (PNG, TIFF and OpenEXR are read)";
+const char* const kUnsupported = "unsupported file type (PNG, TIFF, OpenEXR and JPEG are read)";
 
 std::string lowerExtension(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -154,6 +155,7 @@ bool probeImage(const std::string& path, ImageInfo* info, std::string* error) {
         case Magic::Png: return codec::probePng(in, info, error);
         case Magic::Tiff: return codec::probeTiff(in, path, info, error);
         case Magic::Exr: return codec::probeExr(in, info, error);
+        case Magic::Jpeg: return codec::probeJpeg(in, info, error);
         default: *error = kUnsupported; return false;
     }
 }
@@ -168,6 +170,7 @@ bool readImage(const std::string& path, FileImage* image, std::string* error) {
             case Magic::Png: ok = codec::readPng(in, &img, error); break;
             case Magic::Tiff: ok = codec::readTiff(in, path, &img, error); break;
             case Magic::Exr: ok = codec::readExr(in, &img, error); break;
+            case Magic::Jpeg: ok = codec::readJpeg(in, &img, error); break;
             default: *error = kUnsupported; return false;
         }
     } catch (const std::bad_alloc&) {
@@ -187,6 +190,7 @@ bool formatForName(const std::string& path, FileFormat* format) {
     if (ext == "png") *format = FileFormat::Png;
     else if (ext == "tif" || ext == "tiff") *format = FileFormat::Tiff;
     else if (ext == "exr") *format = FileFormat::Exr;
+    else if (ext == "jpg" || ext == "jpeg") *format = FileFormat::Jpeg;
     else return false;
     return true;
 }
@@ -195,6 +199,7 @@ const char* formatName(FileFormat format) {
     switch (format) {
         case FileFormat::Png: return "PNG";
         case FileFormat::Tiff: return "TIFF";
+        case FileFormat::Jpeg: return "JPEG";
         default: return "OpenEXR";
     }
 }
@@ -203,9 +208,12 @@ bool formatHoldsDepth(FileFormat format, int depth) {
     switch (format) {
         case FileFormat::Png: return depth == 8 || depth == 16;
         case FileFormat::Tiff: return depth == 8 || depth == 16 || depth == 32;
+        case FileFormat::Jpeg: return depth == 8;
         default: return depth == 32;
     }
 }
+
+bool formatHoldsAlpha(FileFormat format) { return format != FileFormat::Jpeg; }
 
 bool isOpaque(const FileImage& image) {
     if (!image.hasAlpha()) return true;
@@ -237,6 +245,7 @@ bool writeImage(const std::string& path, FileFormat format, const FileImage& ima
         case FileFormat::Png: ok = codec::writePng(out.fd(), image, options, error); break;
         case FileFormat::Tiff: ok = codec::writeTiff(out.fd(), image, options, error); break;
         case FileFormat::Exr: ok = codec::writeExr(out.fd(), image, options, error); break;
+        case FileFormat::Jpeg: ok = codec::writeJpeg(out.fd(), image, options, error); break;
     }
     return ok && out.commit(error);
 }

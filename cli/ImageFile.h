@@ -1,6 +1,6 @@
 #pragma once
 // Image files as the command line reads and writes them: PNG (8/16-bit), TIFF (8/16-bit and
-// 32-bit float) and OpenEXR (float). The codecs sit behind this one interface so the rest of the
+// 32-bit float), OpenEXR (float) and JPEG (8-bit). The codecs sit behind this one interface so the rest of the
 // command line never sees a codec library.
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@ namespace ocli {
 // pixel memory is taken.
 constexpr int kMaxImageSide = 30000;
 
-enum class FileFormat { Png, Tiff, Exr };
+enum class FileFormat { Png, Tiff, Exr, Jpeg };
 
 // What a file says beside its pixels, kept so that the output says it too (the effect converts no
 // colours). The ICC profile goes to any format that holds one; the entries are in the terms of
@@ -70,11 +70,13 @@ bool probeImage(const std::string& path, ImageInfo* info, std::string* error);
 // fails the read; memory grows with the data actually decoded, not with the size the header claims.
 bool readImage(const std::string& path, FileImage* image, std::string* error);
 
-// The format a name asks for by its extension (.png, .tif, .tiff, .exr, any case).
+// The format a name asks for by its extension (.png, .tif, .tiff, .exr, .jpg, .jpeg, any case).
 bool formatForName(const std::string& path, FileFormat* format);
 const char* formatName(FileFormat format);
-// PNG holds 8 and 16 bits, TIFF 8, 16 and float, EXR float.
+// PNG holds 8 and 16 bits, TIFF 8, 16 and float, EXR float, JPEG 8 bits.
 bool formatHoldsDepth(FileFormat format, int depth);
+// JPEG holds no alpha: an image with alpha is written flattened over black (as vips does).
+bool formatHoldsAlpha(FileFormat format);
 
 // How an output file is encoded: the deflate level of PNG, TIFF and OpenEXR (0 to 9; -1 the
 // default), and the quality of JPEG (1 to 100).

@@ -176,13 +176,6 @@ constexpr T whiteOf() {
     else return static_cast<T>(~T(0));
 }
 
-// (white - ink) * (white - k) / white, rounded.
-template <class T>
-T screenOf(T ink, T k) {
-    constexpr uint64_t w = whiteOf<T>();
-    return static_cast<T>(((w - ink) * (w - k) + w / 2) / w);
-}
-
 template <class T>
 T unpremultiplied(T c, T a) {
     if constexpr (std::is_same_v<T, float>) {
@@ -220,7 +213,7 @@ void convertRow(const Layout& l, const T* s, T* out) {
                 break;
             case Model::Cmyk:
                 if constexpr (!std::is_same_v<T, float>)
-                    for (int k = 0; k < 3; ++k) out[k] = screenOf<T>(s[k], s[3]);
+                    for (int k = 0; k < 3; ++k) out[k] = cmykToRgb<T>(s[k], s[3], white);
                 break;
             case Model::ViaRgba: break;
         }

@@ -22,6 +22,7 @@ packages=(
   libspng-dev
   libtiff-dev
   libopenexr-dev
+  libjpeg62-turbo-dev
   # the instruction-set level check under emulated processors
   qemu-user
 )

@@ -1,4 +1,4 @@
-// Damaged files through the real command, a table per reader: cut at several points, corrupt
+// Damaged files through the real command, a table per reader (PNG, TIFF, OpenEXR, JPEG): cut at several points, corrupt
 // compressed data, missing strips, tiles or chunks, bad CRCs, and headers claiming 30000x30000
 // with (next to) no data behind them. Each must stop the command with status 2 and one line
 // naming the file, write nothing, and cost little memory: the command's peak resident size is
@@ -13,6 +13,10 @@
 #include <ImfHeader.h>
 #include <ImfTiledOutputFile.h>
 #include <tiffio.h>
+
+#include <cstdio>
+// jpeglib.h needs FILE and size_t first.
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -431,6 +435,93 @@ std::vector<Damaged> damagedExrs(const TempDir& dir) {
     return out;
 }
 
+// --- JPEG -------------------------------------------------------------------------------------
+
+// A JPEG of the picture by libjpeg itself: progressive, or with a restart marker every row of
+// blocks, which our writer does not write.
+std::string libjpegFile(const FileImage& img, bool progressive, bool restarts) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = static_cast<JDIMENSION>(img.width);
+    c.image_height = static_cast<JDIMENSION>(img.height);
+    c.input_components = img.channels;
+    c.in_color_space = img.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    if (progressive) jpeg_simple_progression(&c);
+    if (restarts) c.restart_in_rows = 1;
+    jpeg_start_compress(&c, TRUE);
+    for (int y = 0; y < img.height; ++y) {
+        JSAMPROW p = const_cast<JSAMPROW>(img.row(y));
+        jpeg_write_scanlines(&c, &p, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string bytes(reinterpret_cast<char*>(mem), size);
+    std::free(mem);
+    return bytes;
+}
+
+// Where the first segment of one of the markers starts (its FF), and where the first scan's
+// data starts.
+std::size_t segment(const std::string& jpg, std::initializer_list<uint8_t> markers) {
+    for (std::size_t i = 2; i + 4 <= jpg.size();) {
+        for (uint8_t m : markers)
+            if (static_cast<uint8_t>(jpg[i + 1]) == m) return i;
+        i += 2 + (static_cast<uint8_t>(jpg[i + 2]) << 8 | static_cast<uint8_t>(jpg[i + 3]));
+    }
+    ADD_FAILURE() << "no such marker";
+    return 0;
+}
+std::size_t scanData(const std::string& jpg) {
+    const std::size_t sos = segment(jpg, {0xDA});
+    return sos + 2 + (static_cast<uint8_t>(jpg[sos + 2]) << 8 | static_cast<uint8_t>(jpg[sos + 3]));
+}
+
+// The frame header changed to 30000x30000: with nothing after the first scan's header, or with
+// the small image's data and EOI.
+void addJpegClaims(std::vector<Damaged>* out, const std::string& stem, const std::string& good) {
+    std::string claim = good;
+    const std::size_t sof = segment(good, {0xC0, 0xC2});  // baseline or progressive
+    for (std::size_t at : {sof + 5, sof + 7}) claim[at] = static_cast<char>(30000 >> 8), claim[at + 1] = static_cast<char>(30000 & 0xFF);
+    out->push_back({stem + "-claim-header-only.jpg", claim.substr(0, scanData(claim))});
+    out->push_back({stem + "-claim-small-data.jpg", claim});
+}
+
+std::vector<Damaged> damagedJpegs(const TempDir& dir) {
+    std::vector<Damaged> out;
+    ocli::WriteOptions low;
+    low.quality = 60;
+    std::string error;
+    EXPECT_TRUE(ocli::writeImage(dir.file("low.jpg"), FileFormat::Jpeg, picture(130, 90, 8, 3, 9), low, &error));
+    const struct {
+        const char* stem;
+        std::string good;
+    } goods[] = {{"jpeg-rgb", written(dir, "good.jpg", picture(140, 100, 8, 3, 10))},
+                 {"jpeg-grey", written(dir, "good.jpg", picture(120, 90, 8, 1, 11))},
+                 {"jpeg-rgb420", fileBytes(dir.file("low.jpg"))},
+                 {"jpeg-progressive", libjpegFile(picture(150, 110, 8, 3, 12), true, false)},
+                 {"jpeg-restarts", libjpegFile(picture(100, 80, 8, 3, 13), false, true)}};
+    std::remove(dir.file("low.jpg").c_str());
+    for (const auto& g : goods) {
+        const std::string stem = g.stem;
+        addCuts(&out, stem, ".jpg", g.good);
+        const std::size_t data = scanData(g.good), middle = data + (g.good.size() - data) / 2;
+        std::string b = g.good;
+        flip(&b, middle, 16);
+        out.push_back({stem + "-corrupt-data.jpg", b});
+        b = g.good;
+        b.erase(middle, 300);
+        out.push_back({stem + "-missing-data.jpg", b});
+        addJpegClaims(&out, stem, g.good);
+    }
+    return out;
+}
+
 // --- The table ------------------------------------------------------------------------------
 
 void expectRefused(const std::vector<Damaged>& files) {
@@ -441,7 +532,7 @@ void expectRefused(const std::vector<Damaged>& files) {
     for (const Damaged& d : files) {
         SCOPED_TRACE(d.name + " (" + std::to_string(d.bytes.size()) + " bytes)");
         const std::string ext = d.name.substr(d.name.rfind('.'));
-        const std::string out = "out" + (ext == ".png" ? std::string(".png") : ext == ".exr" ? ".exr" : ".tif");
+        const std::string out = "out" + (ext == ".tif" ? std::string(".tif") : ext);
         const Child c = runOrvane(dir, {"render", d.name, out});
         EXPECT_EQ(c.code(), 2) << c.err;
         EXPECT_EQ(c.err.rfind("orvane: " + d.name + ": ", 0), 0u) << c.err;
@@ -472,6 +563,11 @@ TEST(DamagedFiles, TiffIsRefusedInLittleMemory) {
 TEST(DamagedFiles, OpenExrIsRefusedInLittleMemory) {
     TempDir dir;
     expectRefused(damagedExrs(dir));
+}
+
+TEST(DamagedFiles, JpegIsRefusedInLittleMemory) {
+    TempDir dir;
+    expectRefused(damagedJpegs(dir));
 }
 
 }  // namespace

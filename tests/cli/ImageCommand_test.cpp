@@ -1,6 +1,7 @@
 // The image files through the real command: the input's channel layout and depth come back
-// (alpha added only where the result needs it), grey renders as its RGB copy would, and inputs
-// that are not regular files are refused at once.
+// (alpha added only where the result needs it), grey renders as its RGB copy would, JPEG comes
+// back as its codec alone would change it, and inputs that are not regular files are refused at
+// once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -136,6 +137,30 @@ TEST(ImageCommand, GreyRendersAsItsRgbCopyWould) {
         EXPECT_EQ(unequal, 0) << "pixels whose R, G and B differ";
         EXPECT_EQ(differ, 0) << "pixels where the grey result is not the RGB result";
     }
+}
+
+// At radius 0 the effect changes nothing: an opaque JPEG comes back as our writer alone would
+// write its decoded pixels again, to the last sample; grey stays grey. An expanded edge has no
+// JPEG alpha to go to: it is flattened over black.
+TEST(ImageCommand, JpegRoundTrip) {
+    TempDir dir;
+    for (int channels : {1, 3}) {
+        SCOPED_TRACE(channels);
+        save(dir.file("in.jpg"), spots(64, 48, 8, channels, 5));
+        const FileImage decoded = load(dir.file("in.jpg"));
+        save(dir.file("again.jpg"), decoded);
+        const Outcome r = orvane(dir, {"render", "in.jpg", "out.jpg", "--radius", "0"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const FileImage out = load(dir.file("out.jpg"));
+        EXPECT_EQ(out.channels, channels);
+        EXPECT_TRUE(out.data == load(dir.file("again.jpg")).data);
+    }
+    const Outcome r = orvane(dir, {"render", "in.jpg", "wide.jpg", "--radius", "8", "--edge", "expand"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const FileImage wide = load(dir.file("wide.jpg"));
+    EXPECT_GT(wide.width, 64);
+    EXPECT_EQ(wide.channels, 3);
+    for (int k = 0; k < 3; ++k) EXPECT_LE(wide.data[k], 2) << "the corner is not black";
 }
 
 TEST(ImageCommand, InputsThatAreNotRegularFilesAreRefusedAtOnce) {

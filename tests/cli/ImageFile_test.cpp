@@ -10,9 +10,14 @@
 #include <ImfOutputFile.h>
 #include <spng.h>
 #include <tiffio.h>
+
+#include <cstdio>
+// jpeglib.h needs FILE and size_t first.
+#include <jpeglib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -313,6 +318,107 @@ TEST(ImageFile, ForeignLayoutsReadInTheirOwnLayout) {
         if (got.data != c.want.data && got.depth == 8)
             for (std::size_t i = 0; i < got.data.size(); ++i) ADD_FAILURE() << i << ": " << int(got.data[i]);
     }
+}
+
+// A flat 16x16 CMYK JPEG (libjpeg writes the Adobe marker; the samples are stored inverted,
+// as Photoshop stores them), and the chroma sampling of a JPEG file's first component.
+void writeCmykJpeg(const std::string& path, const uint8_t ink[4]) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    jpeg_stdio_dest(&c, f);
+    c.image_width = c.image_height = 16;
+    c.input_components = 4;
+    c.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 100, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(16 * 4);
+    for (int x = 0; x < 16; ++x)
+        for (int k = 0; k < 4; ++k) row[4 * x + k] = static_cast<JSAMPLE>(255 - ink[k]);
+    while (c.next_scanline < 16) {
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&c, &p, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(f);
+}
+
+int lumaSampling(const std::string& path) {
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err{};
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    jpeg_stdio_src(&d, f);
+    jpeg_read_header(&d, TRUE);
+    const int h = d.comp_info[0].h_samp_factor * 10 + d.comp_info[0].v_samp_factor;
+    jpeg_destroy_decompress(&d);
+    std::fclose(f);
+    return h;
+}
+
+int largestDifference(const FileImage& a, const std::vector<int>& want) {
+    int worst = 0;
+    for (std::size_t i = 0; i < a.data.size(); ++i) worst = std::max(worst, std::abs(a.data[i] - want[i % want.size()]));
+    return worst;
+}
+
+// JPEG keeps grey as grey, holds no alpha (flattened over black), and samples chroma fully from
+// quality 90 up. Flat images: what comes back is the colour written, give or take rounding.
+TEST(ImageFile, JpegLayoutsQualityAndAlpha) {
+    struct Case {
+        const char* name;
+        int channels;
+        std::vector<int> pixel;  // every pixel of the written image
+        int quality;
+        int readChannels;
+        std::vector<int> want;
+        int sampling;  // luma's: 11 for 4:4:4, 22 for 4:2:0
+    };
+    const Case cases[] = {
+        {"grey.jpg", 1, {77}, 92, 1, {77}, 11},
+        {"grey-alpha.JPEG", 2, {200, 128}, 92, 1, {100}, 11},
+        {"rgb.jpeg", 3, {250, 10, 128}, 95, 3, {250, 10, 128}, 11},
+        {"rgb-low.jpg", 3, {250, 10, 128}, 50, 3, {250, 10, 128}, 22},
+        {"transparent.jpg", 4, {250, 10, 128, 0}, 90, 3, {0, 0, 0}, 11},
+        {"half.jpg", 4, {250, 10, 128, 102}, 89, 3, {100, 4, 51}, 22},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileFormat format;
+        ASSERT_TRUE(ocli::formatForName(c.name, &format));
+        ASSERT_EQ(format, FileFormat::Jpeg);
+        FileImage img(32, 24, 8, c.channels);
+        for (std::size_t i = 0; i < img.data.size(); ++i) img.data[i] = static_cast<uint8_t>(c.pixel[i % c.pixel.size()]);
+        ocli::WriteOptions options;
+        options.quality = c.quality;
+        std::string error;
+        ASSERT_TRUE(ocli::writeImage(dir.file(c.name), format, img, options, &error)) << error;
+        FileImage back;
+        ASSERT_TRUE(ocli::readImage(dir.file(c.name), &back, &error)) << error;
+        EXPECT_EQ(back.channels, c.readChannels);
+        EXPECT_LE(largestDifference(back, c.want), c.quality >= 90 ? 2 : 4);
+        EXPECT_EQ(lumaSampling(dir.file(c.name)), c.sampling);
+    }
+    EXPECT_FALSE(ocli::formatHoldsAlpha(FileFormat::Jpeg));
+    EXPECT_TRUE(ocli::formatHoldsAlpha(FileFormat::Png));
+    EXPECT_FALSE(ocli::formatHoldsDepth(FileFormat::Jpeg, 16));
+    // CMYK: cyan 0, magenta full, yellow half, no black; read as RGB.
+    const uint8_t ink[4] = {0, 255, 128, 0};
+    writeCmykJpeg(dir.file("cmyk.jpg"), ink);
+    ocli::ImageInfo info;
+    std::string error;
+    ASSERT_TRUE(ocli::probeImage(dir.file("cmyk.jpg"), &info, &error)) << error;
+    EXPECT_EQ(info.channels, 3);
+    FileImage cmyk;
+    ASSERT_TRUE(ocli::readImage(dir.file("cmyk.jpg"), &cmyk, &error)) << error;
+    EXPECT_EQ(cmyk.channels, 3);
+    EXPECT_LE(largestDifference(cmyk, {255, 0, 127}), 2);
 }
 
 TEST(ImageFile, BrokenFilesAreRefused) {

@@ -1,5 +1,7 @@
 #pragma once
-// What the OpenEXR reader checks before OpenEXR sees the file.
+// What the OpenEXR reader checks before OpenEXR sees the file, and the header's attributes.
+#include <ImfHeader.h>
+
 #include <string>
 
 #include "cli/ImageCodecs.h"
@@ -12,5 +14,11 @@ namespace ocli::codec::exr {
 // chunk or tile tables larger than the file, line or tile buffers past the codec buffer limit;
 // also deep images, which are not read. Leaves the descriptor's offset alone.
 bool checkHeaders(const Input& in, std::string* error);
+
+// The header's attributes but those that describe the pixels' storage (channels, compression,
+// data window, tiles, ...), each as its type name and value bytes; and the data window's corner
+// as the origin. writeMetadata puts them back into a header made for the image.
+bool readMetadata(const Imf::Header& header, Metadata* metadata, std::string* error);
+void writeMetadata(const Metadata& metadata, int width, int height, Imf::Header* header);
 
 }  // namespace ocli::codec::exr

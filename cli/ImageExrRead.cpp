@@ -181,13 +181,15 @@ bool readExr(Input& in, FileImage* image, std::string* error) {
     try {
         Layout l;
         bool tiled = false;
+        Metadata metadata;
         {
             FdIStream stream(in);
             Imf::InputFile file(stream);
-            if (!examine(file.header(), &l, error)) return false;
+            if (!examine(file.header(), &l, error) || !exr::readMetadata(file.header(), &metadata, error)) return false;
             tiled = file.header().hasTileDescription();
         }
         if (!beginImage(image, l.width, l.height, 32, l.channels, in.size * kDeflateMaxRatio, error)) return false;
+        image->metadata = std::move(metadata);
         if (tiled) readTiles(in, l, image);
         else readScanlines(in, l, image);
         return true;

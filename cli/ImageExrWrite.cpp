@@ -15,7 +15,7 @@
 #include <cstring>
 #include <exception>
 
-#include "cli/ImageCodecs.h"
+#include "cli/ImageExr.h"
 
 namespace ocli::codec {
 
@@ -57,13 +57,15 @@ bool writeExr(int fd, const FileImage& image, const WriteOptions& options, std::
         static const char* const colour[4] = {"R", "G", "B", "A"};
         const char* const* names = image.channels <= 2 ? grey : colour;
         for (int c = 0; c < image.channels; ++c) header.channels().insert(names[c], Imf::Channel(Imf::FLOAT));
+        exr::writeMetadata(image.metadata, image.width, image.height, &header);
         // The offset table is written when the file object goes, and a failure there is not
         // thrown: the stream's error says it.
         Imf::OutputFile file(stream, header);
         Imf::FrameBuffer fb;
         char* base = const_cast<char*>(reinterpret_cast<const char*>(image.data.data()));
         for (int c = 0; c < image.channels; ++c)
-            fb.insert(names[c], Imf::Slice(Imf::FLOAT, base + c * sizeof(float), image.bytesPerPixel(), image.rowBytes()));
+            fb.insert(names[c], Imf::Slice::Make(Imf::FLOAT, base + c * sizeof(float), header.dataWindow(),
+                                                 image.bytesPerPixel(), image.rowBytes()));
         file.setFrameBuffer(fb);
         file.writePixels(image.height);
     } catch (const std::exception& e) {

@@ -1,9 +1,10 @@
 // JPEG read through libjpeg(-turbo): grey stays grey, YCbCr and RGB read as RGB, CMYK and YCCK as
 // RGB through the unmanaged conversion (Adobe's inverted CMYK recognised by its marker; the CMYK
-// profile is dropped). Rows are appended as they are decoded; any warning (corrupt or missing
+// profile is dropped). The ICC profile and Exif segments are kept. Rows are appended as they are decoded; any warning (corrupt or missing
 // data) fails the read, and so does a file that ends before its EOI marker.
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -37,9 +38,23 @@ struct Decoder {
     jpeg_progress_mgr progress{};
     Destroy destroy{&cinfo};
     std::vector<JSAMPLE> inks;  // a CMYK row
+    Metadata metadata;
     int channels = 3;
     bool cmyk = false;
 };
+
+// The ICC profile (its APP2 chunks joined; not for CMYK, which is read as RGB) and the Exif
+// segments (APP1), as they are.
+void keepMetadata(Decoder& d) {
+    d.metadata.format = FileFormat::Jpeg;
+    JOCTET* icc = nullptr;
+    unsigned int size = 0;
+    if (!d.cmyk && jpeg_read_icc_profile(&d.cinfo, &icc, &size)) d.metadata.icc.assign(reinterpret_cast<char*>(icc), size);
+    std::free(icc);
+    for (jpeg_saved_marker_ptr m = d.cinfo.marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
+            d.metadata.entries.push_back({"APP1", "", std::string(reinterpret_cast<char*>(m->data), m->data_length)});
+}
 
 // After jpeg_read_header: the layout, and the memory a multi-scan file's coefficients take
 // checked against what the file can hold.
@@ -113,6 +128,7 @@ bool readJpeg(Input& in, FileImage* image, std::string* error) {
     if (setjmp(d.errors.jump)) return failed(d, error);
     start(d, in);
     if (!describe(d, in, error)) return false;
+    keepMetadata(d);
     jpeg_start_decompress(&d.cinfo);
     const uint32_t w = d.cinfo.output_width, h = d.cinfo.output_height;
     if (!beginImage(image, w, h, 8, d.channels, in.size * kDeflateMaxRatio, error)) return false;
@@ -131,6 +147,7 @@ bool readJpeg(Input& in, FileImage* image, std::string* error) {
         }
     }
     jpeg_finish_decompress(&d.cinfo);
+    image->metadata = std::move(d.metadata);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // JPEG written through libjpeg(-turbo), 8-bit grey or YCbCr at the given quality: 4:4:4 from
 // quality 90 up, 4:2:0 below. JPEG holds no alpha, so an image with alpha is flattened over
-// black, as vips does; the output's descriptor is written directly so that a failed write keeps
+// black, as vips does. The ICC profile is written (in APP2 chunks), and Exif segments from a JPEG
+// input. The output's descriptor is written directly so that a failed write keeps
 // the system's reason.
 #include <vector>
 
@@ -85,6 +86,14 @@ bool writeJpeg(int fd, const FileImage& image, const WriteOptions& options, std:
     if (options.quality >= 90)  // full-resolution chroma
         for (int i = 0; i < cinfo.num_components; ++i) cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
     jpeg_start_compress(&cinfo, TRUE);
+    if (image.metadata.format == FileFormat::Jpeg)
+        for (const Metadata::Entry& e : image.metadata.entries)
+            if (e.name == "APP1")
+                jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(e.value.data()),
+                                  static_cast<unsigned int>(e.value.size()));
+    if (!image.metadata.icc.empty())
+        jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(image.metadata.icc.data()),
+                               static_cast<unsigned int>(image.metadata.icc.size()));
     for (int y = 0; y < image.height; ++y) {
         flatten(image, y, row.data());
         JSAMPROW p = row.data();

@@ -150,7 +150,7 @@ bool readPng(Input& in, FileImage* image, std::string* error) {
         *error = "PNG data: the file ends inside its IEND chunk";
         return false;
     }
-    return true;
+    return png::readMetadata(ctx, &image->metadata, error);
 }
 
 }  // namespace ocli::codec

@@ -45,6 +45,8 @@ bool writePng(int fd, const FileImage& image, const WriteOptions& options, std::
     ihdr.bit_depth = static_cast<uint8_t>(image.depth);
     ihdr.color_type = colorTypeOf(image.channels);
     if (int r = spng_set_ihdr(ctx.get(), &ihdr)) return fail(error, "PNG header", r);
+    png::TextStore store;
+    if (!png::writeMetadata(ctx.get(), image.metadata, &store, error)) return false;
     const int r = spng_encode_image(ctx.get(), image.data.data(), image.data.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
     if (sink.err != 0) {
         *error = writeFailure(sink.err);

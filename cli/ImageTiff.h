@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "cli/ImageFile.h"
+
 namespace ocli::codec::tiff {
 
 // libtiff reports through handlers. The first error is kept, and the first warning that means
@@ -28,6 +30,11 @@ struct Options {
     Options(const Options&) = delete;
     Options& operator=(const Options&) = delete;
 };
+
+// The tags kept: the ICC profile (unless the colours were converted), resolution, orientation
+// and the descriptive ASCII tags; entries are named by tag number.
+void readMetadata(TIFF* t, bool keepProfile, Metadata* metadata);
+void writeMetadata(TIFF* t, const Metadata& metadata);
 
 inline bool fail(std::string* error, const std::string& what, const Messages& m) {
     *error = m.first.empty() ? what : what + ": " + m.first;

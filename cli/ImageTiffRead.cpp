@@ -398,10 +398,16 @@ bool readTiff(Input& in, const std::string& path, FileImage* image, std::string*
     if (!beginImage(image, l.width, l.height, l.depth, l.channels, in.size * kDeflateMaxRatio, error)) return false;
     m.decoding = true;
     Reader r{t.get(), l, m, image, error};
-    if (l.model == Model::ViaRgba) return r.viaRgba();
-    if (l.depth == 8) return r.direct<uint8_t>();
-    if (l.depth == 16) return r.direct<uint16_t>();
-    return r.direct<float>();
+    bool ok;
+    if (l.model == Model::ViaRgba) ok = r.viaRgba();
+    else if (l.depth == 8) ok = r.direct<uint8_t>();
+    else if (l.depth == 16) ok = r.direct<uint16_t>();
+    else ok = r.direct<float>();
+    // A CMYK or L*a*b* profile does not describe the RGB read from it.
+    const bool sameColours = l.model != Model::Cmyk &&
+                             (l.model != Model::ViaRgba || l.photometric == PHOTOMETRIC_YCBCR);
+    if (ok) tiff::readMetadata(t.get(), sameColours, &image->metadata);
+    return ok;
 }
 
 }  // namespace ocli::codec

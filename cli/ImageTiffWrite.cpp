@@ -74,7 +74,8 @@ bool writeTiff(int fd, const FileImage& image, const WriteOptions& options, std:
     TIFFSetField(tf, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(tf, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     if (image.hasAlpha()) TIFFSetField(tf, TIFFTAG_EXTRASAMPLES, 1, extra);
-    TIFFSetField(tf, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tf, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);  // unless the input said otherwise
+    tiff::writeMetadata(tf, image.metadata);
     // Fast deflate; the horizontal predictor costs little and helps integer images a lot.
     TIFFSetField(tf, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
     TIFFSetField(tf, TIFFTAG_ZIPQUALITY, options.compression >= 0 ? options.compression : 1);

@@ -26,6 +26,7 @@
 
 #include "CliSpawn.h"
 #include "ImageSamples.h"
+#include "JpegSamples.h"
 
 namespace {
 
@@ -199,6 +200,18 @@ std::vector<Damaged> damagedPngs(const TempDir& dir) {
             b.erase(c.at);
             out.push_back({stem + "-without-iend.png", b});
         }
+    }
+    {
+        // An ICC profile inflating to 64 MB from a file of 64 KB: past the metadata limit.
+        const std::string good = written(dir, "good.png", picture(8, 8, 8, 3, 4));
+        const std::string zeros(64 << 20, '\0');
+        uLongf n = compressBound(zeros.size());
+        std::string z(n, '\0');
+        compress2(reinterpret_cast<Bytef*>(&z[0]), &n, reinterpret_cast<const Bytef*>(zeros.data()), zeros.size(), 9);
+        z.resize(n);
+        const std::size_t idat = find(good, "IDAT", 0).at;
+        out.push_back({"png-huge-profile.png",
+                       good.substr(0, idat) + pngChunk("iCCP", std::string("big\0\0", 5) + z) + good.substr(idat)});
     }
     const struct {
         int colourType, bits;
@@ -429,6 +442,13 @@ std::vector<Damaged> damagedExrs(const TempDir& dir) {
         flip(&b, chunk + head + size / 2, 16);
         out.push_back({stem + "-corrupt-chunk.exr", b});
     }
+    {
+        // An attribute claiming 2 GB.
+        std::string b = goods[0].good;
+        const std::size_t at = b.find(std::string("channels\0chlist\0", 16)) + 16;
+        put32(&b, at, 0x7FFFFFF0, false);
+        out.push_back({"exr-huge-attribute.exr", b});
+    }
     // 30000 rows in chunks of 16 (zip), or 256-pixel tiles: the offsets all there, the data not.
     out.push_back({"exr-claim-scanlines.exr", exrClaim(goods[0].good, 30000, 30000, 30000 / 16)});
     out.push_back({"exr-claim-tiles.exr", exrClaim(tiledExr(dir, 512, 512, 256), 30000, 30000, 118 * 118)});
@@ -440,30 +460,12 @@ std::vector<Damaged> damagedExrs(const TempDir& dir) {
 // A JPEG of the picture by libjpeg itself: progressive, or with a restart marker every row of
 // blocks, which our writer does not write.
 std::string libjpegFile(const FileImage& img, bool progressive, bool restarts) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = static_cast<JDIMENSION>(img.width);
-    c.image_height = static_cast<JDIMENSION>(img.height);
-    c.input_components = img.channels;
-    c.in_color_space = img.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    if (progressive) jpeg_simple_progression(&c);
-    if (restarts) c.restart_in_rows = 1;
-    jpeg_start_compress(&c, TRUE);
-    for (int y = 0; y < img.height; ++y) {
-        JSAMPROW p = const_cast<JSAMPROW>(img.row(y));
-        jpeg_write_scanlines(&c, &p, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::string bytes(reinterpret_cast<char*>(mem), size);
-    std::free(mem);
-    return bytes;
+    return libjpegBytes(img.width, img.height, img.channels, img.channels == 1 ? JCS_GRAYSCALE : JCS_RGB,
+                        [&](int y) { return img.row(y); },
+                        [&](jpeg_compress_struct& c) {
+                            if (progressive) jpeg_simple_progression(&c);
+                            if (restarts) c.restart_in_rows = 1;
+                        });
 }
 
 // Where the first segment of one of the markers starts (its FF), and where the first scan's

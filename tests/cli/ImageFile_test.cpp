@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "ImageSamples.h"
+#include "JpegSamples.h"
 #include "cli/ImageFile.h"
 
 namespace {
@@ -323,41 +324,18 @@ TEST(ImageFile, ForeignLayoutsReadInTheirOwnLayout) {
 // A flat 16x16 CMYK JPEG (libjpeg writes the Adobe marker; the samples are stored inverted,
 // as Photoshop stores them), and the chroma sampling of a JPEG file's first component.
 void writeCmykJpeg(const std::string& path, const uint8_t ink[4]) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    jpeg_stdio_dest(&c, f);
-    c.image_width = c.image_height = 16;
-    c.input_components = 4;
-    c.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    jpeg_start_compress(&c, TRUE);
     std::vector<JSAMPLE> row(16 * 4);
     for (int x = 0; x < 16; ++x)
         for (int k = 0; k < 4; ++k) row[4 * x + k] = static_cast<JSAMPLE>(255 - ink[k]);
-    while (c.next_scanline < 16) {
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&c, &p, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::fclose(f);
+    clitest::putFile(path, clitest::libjpegBytes(16, 16, 4, JCS_CMYK, [&](int) { return row.data(); },
+                                                 [](jpeg_compress_struct& c) { jpeg_set_quality(&c, 100, TRUE); }));
 }
 
 int lumaSampling(const std::string& path) {
-    jpeg_decompress_struct d{};
-    jpeg_error_mgr err{};
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    jpeg_stdio_src(&d, f);
-    jpeg_read_header(&d, TRUE);
-    const int h = d.comp_info[0].h_samp_factor * 10 + d.comp_info[0].v_samp_factor;
-    jpeg_destroy_decompress(&d);
-    std::fclose(f);
+    int h = 0;
+    clitest::libjpegHeader(path, [&](jpeg_decompress_struct& d) {
+        h = d.comp_info[0].h_samp_factor * 10 + d.comp_info[0].v_samp_factor;
+    });
     return h;
 }
 

@@ -54,24 +54,77 @@ int32_t le32(const uint8_t* p) {
     return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
 }
 
-// What the first part's header says about its size and layout.
+// What a part's header says about its size and layout.
 struct Part {
     bool hasWindow = false, tiled = false, deep = false;
     int64_t minX = 0, minY = 0, maxX = -1, maxY = -1;
     uint64_t pixelBytes = 0;  // one pixel of every channel
     int compression = 0;
     uint32_t tileW = 0, tileH = 0;
+    int64_t chunkCount = -1;  // a multi-part header's own count of its chunks
 };
 
+// OpenEXR reads a value of a fixed-size type whole whatever size the file gives it, so a wrong
+// size would make it read the rest of the header from elsewhere than this check.
+int fixedSize(const std::string& type) {
+    static const struct {
+        const char* type;
+        int size;
+    } sizes[] = {{"box2i", 16}, {"box2f", 16}, {"v2i", 8},          {"v2f", 8},        {"v2d", 16},
+                 {"v3i", 12},   {"v3f", 12},   {"v3d", 24},         {"int", 4},        {"float", 4},
+                 {"double", 8}, {"m33f", 36},  {"m33d", 72},        {"m44f", 64},      {"m44d", 128},
+                 {"rational", 8}, {"timecode", 8}, {"keycode", 28}, {"chromaticities", 32},
+                 {"compression", 1}, {"lineOrder", 1}, {"envmap", 1}, {"deepImageState", 1}, {"tiledesc", 9}};
+    for (const auto& s : sizes)
+        if (type == s.type) return s.size;
+    return -1;
+}
+
+// The values whose own counts OpenEXR allocates by: a preview's pixels, a string vector's strings.
+bool countsFit(const std::string& type, const std::vector<uint8_t>& v) {
+    if (type == "preview")
+        return v.size() >= 8 && uint64_t{static_cast<uint32_t>(le32(&v[0]))} * static_cast<uint32_t>(le32(&v[4])) * 4 ==
+                                    v.size() - 8;
+    for (std::size_t i = 0; i + 4 <= v.size();) {  // stringvector
+        const int32_t n = le32(&v[i]);
+        if (n < 0 || static_cast<std::size_t>(n) > v.size() - i - 4) return false;
+        i += 4 + static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A channel list: name \0, pixel type (int32), pLinear and 3 reserved bytes, x and y sampling
+// (int32 each); an empty name ends it, and OpenEXR reads to there whatever the size says.
+bool channelBytes(const std::vector<uint8_t>& v, uint64_t* bytes) {
+    std::size_t i = 0;
+    while (i < v.size() && v[i] != 0) {
+        const auto end = std::find(v.begin() + static_cast<long>(i), v.end(), uint8_t{0});
+        const std::size_t at = static_cast<std::size_t>(end - v.begin()) + 1;
+        if (end == v.end() || at + 16 > v.size()) return false;
+        *bytes += le32(&v[at]) == 1 ? 2 : 4;  // HALF, else UINT or FLOAT
+        i = at + 16;
+    }
+    return i + 1 == v.size();
+}
+
 bool value(Cursor& c, const std::string& name, const std::string& type, uint32_t size, Part* part) {
-    std::vector<uint8_t> v;
-    const bool wanted = (name == "dataWindow" && type == "box2i" && size == 16) ||
-                        (name == "compression" && type == "compression" && size == 1) ||
-                        (name == "tiles" && type == "tiledesc" && size == 9) || (name == "type" && type == "string") ||
-                        (name == "channels" && type == "chlist");
-    if (!wanted || !part) return c.skip(size);
-    v.resize(size);
+    const int fixed = fixedSize(type);
+    if (fixed >= 0 && size != static_cast<uint32_t>(fixed)) return false;
+    // The first part's layout, and the types whose reading could go astray.
+    const bool layout = (name == "dataWindow" && type == "box2i") || (name == "compression" && type == "compression") ||
+                        (name == "tiles" && type == "tiledesc") || (name == "type" && type == "string") ||
+                        (name == "channels" && type == "chlist") || (name == "chunkCount" && type == "int");
+    const bool checked = type == "chlist" || type == "preview" || type == "stringvector";
+    if (!layout && !checked) return c.skip(size);
+    std::vector<uint8_t> v(size);
     if (!c.bytes(v.data(), size)) return false;
+    if (type == "chlist") {
+        uint64_t bytes = 0;
+        if (!channelBytes(v, &bytes)) return false;
+        if (layout) part->pixelBytes = bytes;
+        return true;
+    }
+    if (!layout) return countsFit(type, v);
     if (name == "dataWindow") {
         part->hasWindow = true;
         part->minX = le32(&v[0]), part->minY = le32(&v[4]), part->maxX = le32(&v[8]), part->maxY = le32(&v[12]);
@@ -79,18 +132,12 @@ bool value(Cursor& c, const std::string& name, const std::string& type, uint32_t
         part->compression = v[0];
     } else if (name == "tiles") {
         part->tileW = static_cast<uint32_t>(le32(&v[0])), part->tileH = static_cast<uint32_t>(le32(&v[4]));
-    } else if (name == "type") {
-        part->deep = std::string(v.begin(), v.end()).rfind("deep", 0) == 0;
-        part->tiled = part->tiled || std::string(v.begin(), v.end()) == "tiledimage";
+    } else if (name == "chunkCount") {
+        part->chunkCount = le32(&v[0]);
     } else {
-        // name \0, pixel type (int32), pLinear and 3 reserved bytes, x and y sampling (int32 each).
-        for (std::size_t i = 0; i < v.size() && v[i] != 0;) {
-            const auto end = std::find(v.begin() + static_cast<long>(i), v.end(), uint8_t{0});
-            const std::size_t at = static_cast<std::size_t>(end - v.begin()) + 1;
-            if (end == v.end() || at + 16 > v.size()) return false;
-            part->pixelBytes += le32(&v[at]) == 1 ? 2 : 4;  // HALF, else UINT or FLOAT
-            i = at + 16;
-        }
+        const std::string t(v.begin(), v.end());
+        part->deep = t.rfind("deep", 0) == 0;
+        part->tiled = part->tiled || t == "tiledimage";
     }
     return true;
 }
@@ -102,6 +149,15 @@ uint64_t linesPerChunk(int compression) {
         case 9: return 256;                   // DWAB
         default: return 32;                   // PIZ, B44, B44A, DWAA
     }
+}
+
+// The chunks of a part's full-resolution level: scan-line blocks, or tiles.
+uint64_t chunksOf(const Part& p) {
+    if (!p.hasWindow || p.maxX < p.minX || p.maxY < p.minY) return 0;
+    const uint64_t w = static_cast<uint64_t>(p.maxX - p.minX) + 1, h = static_cast<uint64_t>(p.maxY - p.minY) + 1;
+    if (!p.tiled) return (h + linesPerChunk(p.compression) - 1) / linesPerChunk(p.compression);
+    if (p.tileW == 0 || p.tileH == 0) return 0;
+    return ((w + p.tileW - 1) / p.tileW) * ((h + p.tileH - 1) / p.tileH);
 }
 
 bool refuse(std::string* error, const std::string& why) {
@@ -119,45 +175,50 @@ bool checkHeaders(const Input& in, std::string* error) {
     const bool multipart = flags & 0x1000, longNames = flags & 0x400;
     if (flags & 0x800) return refuse(error, "deep images are not supported");
     const std::size_t longest = longNames ? 255 : 31;
-    Part first;
-    first.tiled = flags & 0x200;
+    std::vector<Part> parts;
     // A header is a list of attributes ended by an empty name; a multi-part file's list of
     // headers is ended by an empty header.
-    for (int part = 0;; ++part) {
+    for (;;) {
         std::string name, type;
         if (!c.name(&name, longest)) return refuse(error, "broken header");
         if (name.empty()) break;
+        parts.emplace_back();
+        parts.back().tiled = flags & 0x200;
         while (!name.empty()) {
             uint8_t size[4];
             if (!c.name(&type, longest) || !c.bytes(size, 4)) return refuse(error, "broken header");
             const int32_t n = le32(size);
             if (n < 0 || static_cast<uint64_t>(n) > in.size - c.pos)
                 return refuse(error, "attribute " + name + " is larger than the rest of the file");
-            if (!value(c, name, type, static_cast<uint32_t>(n), part == 0 ? &first : nullptr))
+            if (!value(c, name, type, static_cast<uint32_t>(n), &parts.back()))
                 return refuse(error, "broken attribute " + name);
             if (!c.name(&name, longest)) return refuse(error, "broken header");
         }
         if (!multipart) break;
     }
+    if (parts.empty()) return refuse(error, "no header");
+    // OpenEXR reads every part's chunk table: together they must fit in the file.
+    uint64_t tables = 0;
+    for (const Part& p : parts) {
+        const uint64_t n = p.chunkCount >= 0 ? static_cast<uint64_t>(p.chunkCount) : chunksOf(p);
+        tables += std::min<uint64_t>(n, in.size);
+    }
+    if (tables * 8 > in.size) return refuse(error, "the file is too short for the chunks it claims");
+    const Part& first = parts.front();
     if (first.deep) return refuse(error, "deep images are not supported");
     if (!first.hasWindow) return refuse(error, "no data window");
     const long long w = first.maxX - first.minX + 1, h = first.maxY - first.minY + 1;
     if (!checkSize(w, h, error)) return false;
-    const uint64_t lineBytes = static_cast<uint64_t>(w) * first.pixelBytes;
-    uint64_t chunks = 0;
+    // OpenEXR's compressors take up to twice a chunk's pixels (a tile, or a block of scan lines)
+    // in one buffer: a chunk may hold half the codec buffer limit.
+    const uint64_t chunkLimit = kMaxCodecBuffer / 2;
     if (first.tiled) {
         if (first.tileW == 0 || first.tileH == 0) return refuse(error, "broken tile description");
-        const uint64_t tw = std::min<uint64_t>(first.tileW, static_cast<uint64_t>(w));
-        const uint64_t th = std::min<uint64_t>(first.tileH, static_cast<uint64_t>(h));
-        if (lineBytes * th > kMaxCodecBuffer) return refuse(error, "tiles too large");
-        chunks = ((static_cast<uint64_t>(w) + tw - 1) / tw) * ((static_cast<uint64_t>(h) + th - 1) / th);
-    } else {
-        const uint64_t lines = std::min<uint64_t>(linesPerChunk(first.compression), static_cast<uint64_t>(h));
-        if (lineBytes * lines > kMaxCodecBuffer) return refuse(error, "too many channels");
-        chunks = (static_cast<uint64_t>(h) + lines - 1) / lines;
+        if (uint64_t{first.tileW} * first.tileH * first.pixelBytes > chunkLimit) return refuse(error, "tiles too large");
+    } else if (static_cast<uint64_t>(w) * first.pixelBytes *
+                   std::min<uint64_t>(linesPerChunk(first.compression), static_cast<uint64_t>(h)) > chunkLimit) {
+        return refuse(error, "scan-line blocks too large");
     }
-    if (chunks * 8 > in.size) return refuse(error, "the file is too short for its " + std::to_string(w) + "x" +
-                                                       std::to_string(h) + " pixels");
     return true;
 }
 

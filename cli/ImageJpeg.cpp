@@ -24,7 +24,7 @@ void quiet(j_common_ptr, int) {}
 
 }  // namespace
 
-void stop(j_common_ptr cinfo, const std::string& message) {
+void stop(j_common_ptr cinfo, const char* message) {
     Errors* e = errorsOf(cinfo);
     if (e->message.empty()) e->message = message;
     std::longjmp(e->jump, 1);

@@ -20,7 +20,8 @@ struct Errors {
 // warnings are corrupt or missing data it would paper over.
 void installErrors(j_common_ptr cinfo, Errors* errors, bool warningsFail);
 
-// Ends the current libjpeg call with `message`.
-[[noreturn]] void stop(j_common_ptr cinfo, const std::string& message);
+// Ends the current libjpeg call with `message` (a C string: a jump skips the destructors of
+// objects made on the way).
+[[noreturn]] void stop(j_common_ptr cinfo, const char* message);
 
 }  // namespace ocli::codec::jpeg

@@ -22,7 +22,11 @@ constexpr int kMaxScans = 500;
 
 void limitScans(j_common_ptr cinfo) {
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (d->input_scan_number > kMaxScans) jpeg::stop(cinfo, "more than " + std::to_string(kMaxScans) + " scans");
+    if (d->input_scan_number > kMaxScans) {
+        char text[64];
+        std::snprintf(text, sizeof text, "more than %d scans", kMaxScans);
+        jpeg::stop(cinfo, text);
+    }
 }
 
 struct Destroy {

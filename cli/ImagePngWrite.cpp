@@ -35,9 +35,10 @@ bool writePng(int fd, const FileImage& image, const WriteOptions& options, std::
     }
     Sink sink{fd, 0};
     if (int r = spng_set_png_stream(ctx.get(), writeToFd, &sink)) return fail(error, "PNG", r);
-    // Speed over size: fast deflate, and the "up" filter on every row instead of trying all five
-    // per row (about five times faster on an HD frame, files a few per cent larger).
-    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, options.compression >= 0 ? options.compression : 1);
+    // The fastest setting whose files stay within 10 % of ImageMagick's for the same images
+    // (docs/BENCHMARKS.md, "PNG encoding"): deflate level 5 and the "up" filter on every row,
+    // instead of trying all five filters per row.
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, options.compression >= 0 ? options.compression : 5);
     spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
     spng_ihdr ihdr{};
     ihdr.width = static_cast<uint32_t>(image.width);

@@ -3,7 +3,7 @@
 # libspng filter choice, against ImageMagick's `convert` with its defaults on the same image, for:
 # the bundled sample blurred as scripts/run-main.sh blurs it, and a photo (scikit-image's
 # astronaut, 512x512, scaled to 1920x1080 by ImageMagick) blurred the same way and sharp. Times
-# are the best of 5 encodings to memory, one thread. The last line names the fastest setting
+# are the best of 3 encodings to memory, one thread. The last line names the fastest setting
 # whose files all stay within 10 % of ImageMagick's.
 #
 #   bash bench/cli/png_encoding.sh [BUILD_DIR]        (default: build; needs cli_png_encoding)
@@ -44,7 +44,7 @@ done
 echo "$header"
 echo "$rule"
 echo "$im"
-"$BUILD/cli_png_encoding" -n 5 "${images[@]/#/$WORK/}" | awk -v limits="${sizes[*]}" '
+"$BUILD/cli_png_encoding" -n 3 "${images[@]/#/$WORK/}" | awk -v limits="${sizes[*]}" '
     BEGIN { n = split(limits, im, " ") }
     {
         row = "| " $1 " | " $2 " |"; total = 0; within = 1

@@ -57,7 +57,8 @@ struct ImageInfo {
     int width = 0;
     int height = 0;
     int depth = 8;     // what readImage will return
-    int channels = 4;  // samples per pixel readImage will return
+    int channels = 4;  // samples per pixel readImage will return (1 grey, 2 grey + alpha, 3 RGB, 4 RGBA)
+    bool hasAlpha() const { return channels == 2 || channels == 4; }
 };
 
 // The file's header only, in bounded memory; the format comes from the file's first bytes, not

@@ -529,6 +529,15 @@ std::vector<Damaged> damagedJpegs(const TempDir& dir) {
 void expectRefused(const std::vector<Damaged>& files) {
     TempDir dir;
     for (const Damaged& d : files) putFile(dir.file(d.name), d.bytes);
+#ifdef ORVANE_SANITIZED
+    // The sanitizers' own memory dwarfs a read's: what counts there is the peak above that of a
+    // command that reads nothing (a file that is no image).
+    putFile(dir.file("no-image.png"), "not an image\n");
+    const long baseKb = runOrvane(dir, {"render", "no-image.png", "out.png"}).peakKb;
+    std::remove(dir.file("no-image.png").c_str());
+#else
+    const long baseKb = 0;
+#endif
     long worstKb = 0;
     std::string worst;
     for (const Damaged& d : files) {
@@ -541,7 +550,7 @@ void expectRefused(const std::vector<Damaged>& files) {
         EXPECT_EQ(std::count(c.err.begin(), c.err.end(), '\n'), 1) << c.err;
         EXPECT_FALSE(dir.has(out)) << "an output was written";
         std::remove(dir.file(out).c_str());
-        EXPECT_LT(c.peakKb, kPeakLimitKb) << c.err;
+        EXPECT_LT(c.peakKb - baseKb, kPeakLimitKb) << c.err;
         if (c.peakKb > worstKb) worstKb = c.peakKb, worst = d.name;
     }
     std::printf("%zu damaged files, largest peak %ld KB (%s)\n", files.size(), worstKb, worst.c_str());

@@ -74,6 +74,7 @@ TEST(ImageFile, RoundTripsEveryFormatDepthAndLayout) {
             EXPECT_EQ(info.height, 5);
             EXPECT_EQ(info.depth, c.depth);
             EXPECT_EQ(info.channels, channels);
+            EXPECT_EQ(info.hasAlpha(), channels == 2 || channels == 4);
             FileImage back;
             ASSERT_TRUE(ocli::readImage(dir.file(c.name), &back, &error)) << error;
             EXPECT_EQ(back.width, 7);

@@ -1,19 +1,68 @@
 #include "cli/ImageFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "cli/ImageCodecs.h"
+#include "cli/OutputFile.h"
 
 namespace ocli {
 
 namespace codec {
+
+Input::~Input() {
+    if (file) std::fclose(file);  // also closes fd
+    else if (fd >= 0) ::close(fd);
+}
+
+bool openInput(const std::string& path, Input* in, std::string* error) {
+    // Non-blocking, so that opening a FIFO does not wait for a writer.
+    in->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in->fd < 0) {
+        *error = std::string("cannot open: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(in->fd, &st) != 0) {
+        *error = std::string("cannot read: ") + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
+        return false;
+    }
+    ::fcntl(in->fd, F_SETFL, ::fcntl(in->fd, F_GETFL) & ~O_NONBLOCK);
+    in->size = static_cast<uint64_t>(st.st_size);
+    in->file = ::fdopen(in->fd, "rb");
+    if (!in->file) {
+        *error = std::string("cannot read: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string writeFailure(int err) { return std::string("cannot write: ") + std::strerror(err); }
 
 bool checkSize(long long width, long long height, std::string* error) {
     if (width < 1 || height < 1) {
@@ -28,46 +77,55 @@ bool checkSize(long long width, long long height, std::string* error) {
     return true;
 }
 
-bool allocate(FileImage* image, int width, int height, int depth, std::string* error) {
+bool beginImage(FileImage* image, long long width, long long height, int depth, int channels, uint64_t expectedBytes,
+                std::string* error) {
+    if (!checkSize(width, height, error)) return false;
+    FileImage img;
+    img.width = static_cast<int>(width);
+    img.height = static_cast<int>(height);
+    img.depth = depth;
+    img.channels = channels;
+    const uint64_t all = static_cast<uint64_t>(img.rowBytes()) * static_cast<uint64_t>(height);
     try {
-        *image = FileImage(width, height, depth);
+        img.data.reserve(static_cast<std::size_t>(std::min(all, std::max<uint64_t>(expectedBytes, img.rowBytes()))));
     } catch (const std::bad_alloc&) {
-        *error = "not enough memory for " + std::to_string(width) + "x" + std::to_string(height) + " pixels";
-        return false;
+        // Rows are still appended one by one; they may find the memory the whole could not.
     }
+    img.metadata = std::move(image->metadata);
+    *image = std::move(img);
     return true;
+}
+
+uint8_t* appendRows(FileImage* image, int rows) {
+    const std::size_t at = image->data.size();
+    image->data.resize(at + image->rowBytes() * static_cast<std::size_t>(rows));
+    return image->data.data() + at;
+}
+
+int rowsDone(const FileImage& image) {
+    return image.rowBytes() == 0 ? 0 : static_cast<int>(image.data.size() / image.rowBytes());
 }
 
 }  // namespace codec
 
 namespace {
 
-enum class Magic { Png, Tiff, Exr, Unknown, Unreadable };
+enum class Magic { Png, Tiff, Exr, Jpeg, Unknown };
 
-Magic sniff(const std::string& path, std::string* error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        *error = std::string("cannot open: ") + std::strerror(errno);
-        return Magic::Unreadable;
-    }
+Magic sniff(const codec::Input& in) {
     unsigned char b[8] = {};
-    const std::size_t n = std::fread(b, 1, sizeof b, f);
-    const bool readError = std::ferror(f) != 0;
-    const int readErrno = errno;
-    std::fclose(f);
-    if (readError) {
-        *error = std::string("cannot read: ") + std::strerror(readErrno);
-        return Magic::Unreadable;
-    }
+    const ssize_t n = ::pread(in.fd, b, sizeof b, 0);
     static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (n == 8 && std::memcmp(b, png, 8) == 0) return Magic::Png;
     if (n >= 4 && ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
                    (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43))))
         return Magic::Tiff;
     if (n >= 4 && b[0] == 0x76 && b[1] == 0x2f && b[2] == 0x31 && b[3] == 0x01) return Magic::Exr;
-    *error = "unsupported file type (PNG, TIFF and OpenEXR are read)";
+    if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return Magic::Jpeg;
     return Magic::Unknown;
 }
+
+const char* const kUnsupported = "unsupported file type (PNG, TIFF, OpenEXR and JPEG are read)";
 
 std::string lowerExtension(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -78,30 +136,53 @@ std::string lowerExtension(const std::string& path) {
     return ext;
 }
 
-// Unique among the threads of this process and, through the pid, among processes.
-std::string temporaryName(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+template <class T>
+bool alphaFull(const FileImage& image, T white) {
+    const std::size_t n = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    const std::size_t c = static_cast<std::size_t>(image.channels);
+    const T* p = reinterpret_cast<const T*>(image.data.data()) + (c - 1);
+    for (std::size_t i = 0; i < n; ++i, p += c)
+        if (!(*p >= white)) return false;
+    return true;
 }
 
 }  // namespace
 
 bool probeImage(const std::string& path, ImageInfo* info, std::string* error) {
-    switch (sniff(path, error)) {
-        case Magic::Png: return codec::probePng(path, info, error);
-        case Magic::Tiff: return codec::probeTiff(path, info, error);
-        case Magic::Exr: return codec::probeExr(path, info, error);
-        default: return false;
+    codec::Input in;
+    if (!codec::openInput(path, &in, error)) return false;
+    switch (sniff(in)) {
+        case Magic::Png: return codec::probePng(in, info, error);
+        case Magic::Tiff: return codec::probeTiff(in, path, info, error);
+        case Magic::Exr: return codec::probeExr(in, info, error);
+        case Magic::Jpeg: return codec::probeJpeg(in, info, error);
+        default: *error = kUnsupported; return false;
     }
 }
 
 bool readImage(const std::string& path, FileImage* image, std::string* error) {
-    switch (sniff(path, error)) {
-        case Magic::Png: return codec::readPng(path, image, error);
-        case Magic::Tiff: return codec::readTiff(path, image, error);
-        case Magic::Exr: return codec::readExr(path, image, error);
-        default: return false;
+    codec::Input in;
+    if (!codec::openInput(path, &in, error)) return false;
+    FileImage img;
+    bool ok = false;
+    try {
+        switch (sniff(in)) {
+            case Magic::Png: ok = codec::readPng(in, &img, error); break;
+            case Magic::Tiff: ok = codec::readTiff(in, path, &img, error); break;
+            case Magic::Exr: ok = codec::readExr(in, &img, error); break;
+            case Magic::Jpeg: ok = codec::readJpeg(in, &img, error); break;
+            default: *error = kUnsupported; return false;
+        }
+    } catch (const std::bad_alloc&) {
+        *error = "not enough memory for its pixels";
+        return false;
     }
+    if (ok && img.data.size() != img.rowBytes() * static_cast<std::size_t>(img.height)) {
+        *error = "incomplete image data";
+        ok = false;
+    }
+    if (ok) *image = std::move(img);
+    return ok;
 }
 
 bool formatForName(const std::string& path, FileFormat* format) {
@@ -109,6 +190,7 @@ bool formatForName(const std::string& path, FileFormat* format) {
     if (ext == "png") *format = FileFormat::Png;
     else if (ext == "tif" || ext == "tiff") *format = FileFormat::Tiff;
     else if (ext == "exr") *format = FileFormat::Exr;
+    else if (ext == "jpg" || ext == "jpeg") *format = FileFormat::Jpeg;
     else return false;
     return true;
 }
@@ -117,6 +199,7 @@ const char* formatName(FileFormat format) {
     switch (format) {
         case FileFormat::Png: return "PNG";
         case FileFormat::Tiff: return "TIFF";
+        case FileFormat::Jpeg: return "JPEG";
         default: return "OpenEXR";
     }
 }
@@ -125,37 +208,29 @@ bool formatHoldsDepth(FileFormat format, int depth) {
     switch (format) {
         case FileFormat::Png: return depth == 8 || depth == 16;
         case FileFormat::Tiff: return depth == 8 || depth == 16 || depth == 32;
+        case FileFormat::Jpeg: return depth == 8;
         default: return depth == 32;
     }
 }
 
+bool formatHoldsAlpha(FileFormat format) { return format != FileFormat::Jpeg; }
+
 bool isOpaque(const FileImage& image) {
-    const std::size_t n = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-    if (image.depth == 8) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (image.data[4 * i + 3] != 255) return false;
-    } else if (image.depth == 16) {
-        const auto* p = reinterpret_cast<const uint16_t*>(image.data.data());
-        for (std::size_t i = 0; i < n; ++i)
-            if (p[4 * i + 3] != 65535) return false;
-    } else {
-        const auto* p = reinterpret_cast<const float*>(image.data.data());
-        for (std::size_t i = 0; i < n; ++i)
-            if (!(p[4 * i + 3] >= 1.0f)) return false;
-    }
-    return true;
+    if (!image.hasAlpha()) return true;
+    if (image.depth == 8) return alphaFull<uint8_t>(image, 255);
+    if (image.depth == 16) return alphaFull<uint16_t>(image, 65535);
+    return alphaFull<float>(image, kFullFloatAlpha);
 }
 
 bool writeImage(const std::string& path, FileFormat format, const FileImage& image, const WriteOptions& options,
                 std::string* error) {
-    (void)options;  // the codecs' defaults for now
     if (!formatHoldsDepth(format, image.depth)) {
         *error = std::string(formatName(format)) + " cannot hold " +
                  (image.depth == 32 ? std::string("float") : std::to_string(image.depth) + "-bit") + " images";
         return false;
     }
     // No upper limit here: "expand" legitimately grows a frame past the hosts' input limit.
-    if (image.width < 1 || image.height < 1) {
+    if (image.width < 1 || image.height < 1 || image.channels < 1 || image.channels > 4) {
         *error = "empty image";
         return false;
     }
@@ -163,30 +238,16 @@ bool writeImage(const std::string& path, FileFormat format, const FileImage& ima
         *error = "pixel buffer does not match the image size";
         return false;
     }
-    const std::string tmp = temporaryName(path);
+    OutputFile out;
+    if (!out.open(path, error)) return false;
     bool ok = false;
-    if (format == FileFormat::Png) {
-        std::FILE* f = std::fopen(tmp.c_str(), "wb");
-        if (!f) {
-            *error = std::string("cannot write: ") + std::strerror(errno);
-            return false;
-        }
-        ok = codec::writePng(f, image, error);
-        if (std::fclose(f) != 0 && ok) {
-            *error = std::string("cannot write: ") + std::strerror(errno);
-            ok = false;
-        }
-    } else if (format == FileFormat::Tiff) {
-        ok = codec::writeTiff(tmp, image, error);
-    } else {
-        ok = codec::writeExr(tmp, image, error);
+    switch (format) {
+        case FileFormat::Png: ok = codec::writePng(out.fd(), image, options, error); break;
+        case FileFormat::Tiff: ok = codec::writeTiff(out.fd(), image, options, error); break;
+        case FileFormat::Exr: ok = codec::writeExr(out.fd(), image, options, error); break;
+        case FileFormat::Jpeg: ok = codec::writeJpeg(out.fd(), image, options, error); break;
     }
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
-        *error = std::string("cannot write: ") + std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) std::remove(tmp.c_str());
-    return ok;
+    return ok && out.commit(error);
 }
 
 }  // namespace ocli

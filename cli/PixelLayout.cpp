@@ -1,6 +1,5 @@
 #include "cli/PixelLayout.h"
 
-#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -16,35 +15,92 @@ struct PremiereSlots {
     static constexpr int at[4] = {2, 1, 0, 3};  // B G R A
 };
 
-// In place: every pixel is read whole before it is rewritten.
-template <class T, class Slots, bool toHost, class Map>
-void reorder(uint8_t* data, std::size_t pixels, Map map) {
-    T* p = reinterpret_cast<T*>(data);
-    for (std::size_t i = 0; i < pixels; ++i, p += 4) {
-        const T v[4] = {p[0], p[1], p[2], p[3]};
-        for (int c = 0; c < 4; ++c) {
-            if constexpr (toHost) p[Slots::at[c]] = map(v[c]);
-            else p[c] = map(v[Slots::at[c]]);
-        }
+template <class T>
+struct Samples {  // 8-bit
+    static T toHost(T v) { return v; }
+    static T toFile(T v) { return v; }
+    static constexpr T fileWhite = 255;
+    static constexpr T hostFull = 255;  // alpha from here on is opaque
+};
+template <>
+struct Samples<float> {
+    static float toHost(float v) { return v; }
+    static float toFile(float v) { return v; }
+    static constexpr float fileWhite = 1.0f;
+    static constexpr float hostFull = kFullFloatAlpha;
+};
+template <>
+struct Samples<uint16_t> {
+    static uint16_t toHost(uint16_t v) { return fileToHost16(v); }
+    static uint16_t toFile(uint16_t v) { return hostToFile16(v); }
+    static constexpr uint16_t fileWhite = 65535;
+    static constexpr uint16_t hostFull = 32768;
+};
+
+// FC: the file's channels. Every pixel is read whole before it is written.
+template <class T, int FC, class Slots>
+void toHost(const T* f, T* h, int width) {
+    using S = Samples<T>;
+    for (int x = 0; x < width; ++x, f += FC, h += 4) {
+        const T r = f[0];
+        const T g = FC >= 3 ? f[1] : r;
+        const T b = FC >= 3 ? f[2] : r;
+        const T a = FC == 2 || FC == 4 ? f[FC - 1] : S::fileWhite;
+        h[Slots::at[0]] = S::toHost(r), h[Slots::at[1]] = S::toHost(g), h[Slots::at[2]] = S::toHost(b);
+        h[Slots::at[3]] = S::toHost(a);
     }
 }
 
-template <class T, bool toHost, class Map>
-void reorderFor(ohost::App app, uint8_t* data, std::size_t pixels, Map map) {
-    if (app == ohost::App::Premiere) reorder<T, PremiereSlots, toHost>(data, pixels, map);
-    else reorder<T, AeSlots, toHost>(data, pixels, map);
+// Grey comes from R: the effect treats R, G and B alike, so planes that were equal stay equal.
+template <class T, int FC, class Slots>
+bool toFile(const T* h, T* f, int width) {
+    using S = Samples<T>;
+    constexpr bool alpha = FC == 2 || FC == 4;
+    for (int x = 0; x < width; ++x, h += 4, f += FC) {
+        const T v[4] = {h[Slots::at[0]], h[Slots::at[1]], h[Slots::at[2]], h[Slots::at[3]]};
+        if (!alpha && !(v[3] >= S::hostFull)) return false;
+        f[0] = S::toFile(v[0]);
+        if (FC >= 3) f[1] = S::toFile(v[1]), f[2] = S::toFile(v[2]);
+        if (alpha) f[FC - 1] = S::toFile(v[3]);
+    }
+    return true;
 }
 
-template <bool toHost>
-void convert(int depth, std::vector<uint8_t>& data, std::size_t pixels, ohost::App app) {
-    const auto same = [](auto v) { return v; };
-    if (depth == 8) reorderFor<uint8_t, toHost>(app, data.data(), pixels, same);
-    else if (depth == 32) reorderFor<float, toHost>(app, data.data(), pixels, same);
-    else if constexpr (toHost) reorderFor<uint16_t, toHost>(app, data.data(), pixels, fileToHost16);
-    else reorderFor<uint16_t, toHost>(app, data.data(), pixels, hostToFile16);
+template <class T, int FC, class Slots>
+bool rows(bool toHostSide, PixelRows from, PixelRows to, int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        const T* src = reinterpret_cast<const T*>(from.data + from.rowBytes() * static_cast<std::size_t>(y));
+        T* dst = reinterpret_cast<T*>(to.data + to.rowBytes() * static_cast<std::size_t>(y));
+        if (toHostSide) toHost<T, FC, Slots>(src, dst, from.width);
+        else if (!toFile<T, FC, Slots>(src, dst, from.width)) return false;
+    }
+    return true;
 }
 
-std::size_t pixelsOf(int w, int h) { return static_cast<std::size_t>(w) * static_cast<std::size_t>(h); }
+template <class T, class Slots>
+bool byChannels(int fileChannels, bool toHostSide, PixelRows from, PixelRows to, int y0, int y1) {
+    switch (fileChannels) {
+        case 1: return rows<T, 1, Slots>(toHostSide, from, to, y0, y1);
+        case 2: return rows<T, 2, Slots>(toHostSide, from, to, y0, y1);
+        case 3: return rows<T, 3, Slots>(toHostSide, from, to, y0, y1);
+        default: return rows<T, 4, Slots>(toHostSide, from, to, y0, y1);
+    }
+}
+
+template <class Slots>
+bool byDepth(int depth, int fileChannels, bool toHostSide, PixelRows from, PixelRows to, int y0, int y1) {
+    if (depth == 8) return byChannels<uint8_t, Slots>(fileChannels, toHostSide, from, to, y0, y1);
+    if (depth == 16) return byChannels<uint16_t, Slots>(fileChannels, toHostSide, from, to, y0, y1);
+    return byChannels<float, Slots>(fileChannels, toHostSide, from, to, y0, y1);
+}
+
+bool convert(ohost::App app, int fileChannels, bool toHostSide, PixelRows from, PixelRows to, int y0, int y1) {
+    if (app == ohost::App::Premiere) return byDepth<PremiereSlots>(from.depth, fileChannels, toHostSide, from, to, y0, y1);
+    return byDepth<AeSlots>(from.depth, fileChannels, toHostSide, from, to, y0, y1);
+}
+
+PixelRows rowsOf(FileImage& f) { return {f.data.data(), f.width, f.depth, f.channels}; }
+PixelRows rowsOf(ohost::Image& h) { return {h.data.data(), h.width, h.depth, 4}; }
 
 }  // namespace
 
@@ -55,25 +111,63 @@ uint16_t hostToFile16(uint16_t v) {
     return static_cast<uint16_t>((uint64_t{v} * 131070u + 32768u) / 65536u);
 }
 
-// The pixels move over and are converted where they are: a frame's worth of fresh memory costs
-// more (page faults) than the conversion itself.
-ohost::Image toHostImage(FileImage file, ohost::App app) {
+void fileRowsToHost(PixelRows file, PixelRows host, ohost::App app, int y0, int y1) {
+    convert(app, file.channels, true, file, host, y0, y1);
+}
+
+bool hostRowsToFile(PixelRows host, PixelRows file, ohost::App app, int y0, int y1) {
+    return convert(app, file.channels, false, host, file, y0, y1);
+}
+
+// A frame of four channels moves over and is converted where it is: a frame's worth of fresh
+// memory costs more (page faults) than the conversion itself.
+ohost::Image toHostImage(FileImage file, ohost::App app, FileTraits* traits) {
+    if (traits) {
+        traits->channels = file.channels;
+        traits->metadata = std::move(file.metadata);
+    }
     ohost::Image out;
-    out.width = file.width;
-    out.height = file.height;
-    out.depth = file.depth;
-    out.data = std::move(file.data);
-    convert<true>(out.depth, out.data, pixelsOf(out.width, out.height), app);
+    if (file.channels == 4) {
+        out.width = file.width;
+        out.height = file.height;
+        out.depth = file.depth;
+        out.data = std::move(file.data);
+    } else {
+        out = ohost::Image(file.width, file.height, file.depth);
+    }
+    fileRowsToHost(file.channels == 4 ? rowsOf(out) : rowsOf(file), rowsOf(out), app, 0, out.height);
     return out;
 }
 
-FileImage toFileImage(ohost::Image image, ohost::App app) {
+FileImage toFileImage(ohost::Image image, ohost::App app, FileTraits traits, int originX, int originY) {
+    Metadata metadata = std::move(traits.metadata);
+    metadata.originX -= originX;
+    metadata.originY -= originY;
+    int channels = traits.channels;
+    const PixelRows host = rowsOf(image);  // moving the pixels below keeps their address
+    // An opaque input gives an opaque result unless the effect added transparency (an
+    // expanded or unfilled edge): try without alpha first, which usually fails on the first row
+    // when it fails at all.
+    if (channels == 1 || channels == 3) {
+        FileImage out(image.width, image.height, image.depth, channels);
+        if (hostRowsToFile(host, rowsOf(out), app, 0, image.height)) {
+            out.metadata = std::move(metadata);
+            return out;
+        }
+        ++channels;
+    }
     FileImage out;
-    out.width = image.width;
-    out.height = image.height;
-    out.depth = image.depth;
-    out.data = std::move(image.data);
-    convert<false>(out.depth, out.data, pixelsOf(out.width, out.height), app);
+    if (channels == 4) {
+        out.width = image.width;
+        out.height = image.height;
+        out.depth = image.depth;
+        out.channels = 4;
+        out.data = std::move(image.data);
+    } else {
+        out = FileImage(image.width, image.height, image.depth, channels);
+    }
+    hostRowsToFile(host, rowsOf(out), app, 0, out.height);
+    out.metadata = std::move(metadata);
     return out;
 }
 

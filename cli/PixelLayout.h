@@ -1,7 +1,9 @@
 #pragma once
-// Between the files' RGBA and the host's pixel layout: A, R, G, B for After Effects, B, G, R, A
-// for Premiere Pro. Both hosts put 16-bit white at 32768, so 16-bit samples are rescaled from and
-// back to the files' 65535; 8-bit and float samples keep their values.
+// Between the files' layouts (grey, grey + alpha, RGB, RGBA) and the host's four channels: A, R,
+// G, B for After Effects, B, G, R, A for Premiere Pro. Grey is replicated into R, G and B, and a
+// file without alpha is opaque. Both hosts put 16-bit white at 32768, so 16-bit samples are
+// rescaled from and back to the files' 65535; 8-bit and float samples keep their values.
+#include <cstddef>
 #include <cstdint>
 
 #include "cli/ImageFile.h"
@@ -14,8 +16,38 @@ uint16_t fileToHost16(uint16_t v);
 // round(v × 65535 / 32768), values above the host's white saturating at 65535.
 uint16_t hostToFile16(uint16_t v);
 
-// Both take their image by value: pass it with std::move and no pixel memory is allocated.
-ohost::Image toHostImage(FileImage file, ohost::App app);
-FileImage toFileImage(ohost::Image image, ohost::App app);
+// What a result takes over from the file it was rendered from.
+struct FileTraits {
+    int channels = 4;  // the file's layout
+    Metadata metadata;
+};
+
+// The rows of an image, in a file's layout (channels 1 to 4) or the host's (channels 4).
+struct PixelRows {
+    uint8_t* data = nullptr;
+    int width = 0;
+    int depth = 8;
+    int channels = 4;
+    std::size_t rowBytes() const {
+        return static_cast<std::size_t>(depth / 8) * static_cast<std::size_t>(channels) * static_cast<std::size_t>(width);
+    }
+};
+
+// Rows [y0, y1) of a file's image into the host's layout. With four channels both may be the
+// same memory (each pixel is read whole before it is written).
+void fileRowsToHost(PixelRows file, PixelRows host, ohost::App app, int y0, int y1);
+// Rows [y0, y1) of the host's image into the file's layout (same memory allowed as above). A file
+// layout without alpha takes only opaque pixels: at the first that is not, returns false and
+// the rows are unfinished.
+bool hostRowsToFile(PixelRows host, PixelRows file, ohost::App app, int y0, int y1);
+
+// The whole frame, over the rows above. Both take their image by value: pass it with std::move
+// and a frame whose layout has four channels is converted where it is, with no new memory.
+// toHostImage hands the file's layout and metadata to *traits; toFileImage gives the result that
+// layout, with an alpha channel added only when the result is not opaque while the file was, and
+// the metadata, its origin moved by the output's (where the input's pixel (0, 0) landed).
+ohost::Image toHostImage(FileImage file, ohost::App app, FileTraits* traits = nullptr);
+FileImage toFileImage(ohost::Image image, ohost::App app, FileTraits traits = FileTraits{}, int originX = 0,
+                      int originY = 0);
 
 }  // namespace ocli

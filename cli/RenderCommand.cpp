@@ -210,7 +210,8 @@ FrameOutcome renderFrameOrThrow(ohost::Host& host, const Options& o, const Frame
     // An opaque picture is a solid layer: Auto then repeats its edges and keeps its size.
     const ohost::RenderOptions render = frameRender(o, o.solidGiven || isOpaque(file));
     const ohost::App app = o.host.app;
-    const ohost::Image input = toHostImage(std::move(file), app);
+    FileTraits traits;  // the layout and metadata the result keeps
+    const ohost::Image input = toHostImage(std::move(file), app, &traits);
     ohost::RenderResult r = host.render(input, o.values, render);
     if (r.err != 0) {
         std::string line = f.in + ": the effect failed to render (error " + std::to_string(r.err) + ")";
@@ -219,7 +220,7 @@ FrameOutcome renderFrameOrThrow(ohost::Host& host, const Options& o, const Frame
     }
     if (!r.guardsIntact) return {1, f.in + ": the effect wrote outside the output buffer"};
     if (r.output.width < 1 || r.output.height < 1) return {1, f.in + ": the effect returned an empty frame"};
-    const FileImage result = toFileImage(std::move(r.output), app);
+    const FileImage result = toFileImage(std::move(r.output), app, std::move(traits), r.originX, r.originY);
     if (!writeImage(f.out, f.format, result, o.write, &error)) return {2, f.out + ": " + error};
     return {};
 }

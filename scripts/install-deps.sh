@@ -17,6 +17,7 @@ main=(
   libspng-dev
   libtiff-dev
   libopenexr-dev
+  libjpeg62-turbo-dev
 )
 rest=(
   libopencv-imgproc-dev

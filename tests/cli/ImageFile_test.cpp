@@ -1,6 +1,7 @@
-// The image-file module: round trips per format and depth, the layouts other programs write
-// (grey, no alpha, planar, premultiplied, half float) read back as straight RGBA, and broken
-// files refused without a crash.
+// The image-file module: round trips per format, depth and channel layout, the layouts other
+// programs write (grey, palettes, narrow samples, CMYK, planar, tiled, premultiplied, half float)
+// read back in their own layout with straight alpha, broken files refused without a crash, and
+// what is not a regular file refused without waiting on it.
 #include <gtest/gtest.h>
 
 #include <ImfChannelList.h>
@@ -9,8 +10,14 @@
 #include <ImfOutputFile.h>
 #include <spng.h>
 #include <tiffio.h>
+
+#include <cstdio>
+// jpeglib.h needs FILE and size_t first.
+#include <jpeglib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,12 +26,16 @@
 #include <string>
 #include <vector>
 
+#include "ImageSamples.h"
+#include "JpegSamples.h"
 #include "cli/ImageFile.h"
 
 namespace {
 
 using ocli::FileFormat;
 using ocli::FileImage;
+
+using clitest::randomImage;
 
 struct TempDir {
     std::string path;
@@ -36,52 +47,42 @@ struct TempDir {
     std::string file(const std::string& name) const { return path + "/" + name; }
 };
 
-// Random samples over the whole range, with both ends present; float samples also beyond [0, 1].
-FileImage randomImage(int w, int h, int depth, unsigned seed) {
-    FileImage img(w, h, depth);
-    std::mt19937 rng(seed);
-    const std::size_t n = static_cast<std::size_t>(w) * h * 4;
-    for (std::size_t i = 0; i < n; ++i) {
-        const uint32_t r = rng();
-        if (depth == 8) img.data[i] = i < 4 ? 0 : i < 8 ? 255 : static_cast<uint8_t>(r);
-        else if (depth == 16) reinterpret_cast<uint16_t*>(img.data.data())[i] = i < 4 ? 0 : i < 8 ? 65535 : static_cast<uint16_t>(r);
-        else reinterpret_cast<float*>(img.data.data())[i] = static_cast<float>((r % 100000) / 37000.0 - 0.3);
-    }
-    return img;
-}
-
 struct RoundTrip {
     FileFormat format;
     const char* name;
     int depth;
 };
 
-TEST(ImageFile, RoundTripsEveryFormatAndDepth) {
+TEST(ImageFile, RoundTripsEveryFormatDepthAndLayout) {
     const RoundTrip cases[] = {{FileFormat::Png, "a.png", 8},   {FileFormat::Png, "b.png", 16},
                                {FileFormat::Tiff, "c.tif", 8},  {FileFormat::Tiff, "d.tiff", 16},
                                {FileFormat::Tiff, "e.TIF", 32}, {FileFormat::Exr, "f.exr", 32}};
     TempDir dir;
-    for (const RoundTrip& c : cases) {
-        SCOPED_TRACE(c.name);
-        FileFormat byName;
-        ASSERT_TRUE(ocli::formatForName(c.name, &byName));
-        EXPECT_EQ(byName, c.format);
-        const FileImage img = randomImage(7, 5, c.depth, static_cast<unsigned>(c.depth) * 31 + 1);
-        std::string error;
-        ASSERT_TRUE(ocli::writeImage(dir.file(c.name), c.format, img, &error)) << error;
-        ocli::ImageInfo info;
-        ASSERT_TRUE(ocli::probeImage(dir.file(c.name), &info, &error)) << error;
-        EXPECT_EQ(info.format, c.format);
-        EXPECT_EQ(info.width, 7);
-        EXPECT_EQ(info.height, 5);
-        EXPECT_EQ(info.depth, c.depth);
-        FileImage back;
-        ASSERT_TRUE(ocli::readImage(dir.file(c.name), &back, &error)) << error;
-        EXPECT_EQ(back.width, 7);
-        EXPECT_EQ(back.height, 5);
-        EXPECT_EQ(back.depth, c.depth);
-        EXPECT_TRUE(back.data == img.data);
-    }
+    for (const RoundTrip& c : cases)
+        for (int channels = 1; channels <= 4; ++channels) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(channels) + " channels");
+            FileFormat byName;
+            ASSERT_TRUE(ocli::formatForName(c.name, &byName));
+            EXPECT_EQ(byName, c.format);
+            const FileImage img = randomImage(7, 5, c.depth, channels, static_cast<unsigned>(c.depth * 31 + channels));
+            std::string error;
+            ASSERT_TRUE(ocli::writeImage(dir.file(c.name), c.format, img, &error)) << error;
+            ocli::ImageInfo info;
+            ASSERT_TRUE(ocli::probeImage(dir.file(c.name), &info, &error)) << error;
+            EXPECT_EQ(info.format, c.format);
+            EXPECT_EQ(info.width, 7);
+            EXPECT_EQ(info.height, 5);
+            EXPECT_EQ(info.depth, c.depth);
+            EXPECT_EQ(info.channels, channels);
+            EXPECT_EQ(info.hasAlpha(), channels == 2 || channels == 4);
+            FileImage back;
+            ASSERT_TRUE(ocli::readImage(dir.file(c.name), &back, &error)) << error;
+            EXPECT_EQ(back.width, 7);
+            EXPECT_EQ(back.height, 5);
+            EXPECT_EQ(back.depth, c.depth);
+            EXPECT_EQ(back.channels, channels);
+            EXPECT_TRUE(back.data == img.data);
+        }
 }
 
 // 16-bit PNG samples are big-endian in the file: a reader and writer that both swapped wrongly
@@ -105,7 +106,7 @@ TEST(ImageFile, SixteenBitPngSamplesAreBigEndianInTheFile) {
     EXPECT_EQ(std::memcmp(raw, want, 8), 0);
 }
 
-// Files laid out the way other programs write them, each with the straight RGBA it holds.
+// Files laid out the way other programs write them, each with what it holds in its own layout.
 struct Foreign {
     const char* name;
     std::function<void(const std::string&)> write;
@@ -113,27 +114,50 @@ struct Foreign {
 };
 
 template <class T>
-FileImage pixels(int w, int h, int depth, std::vector<T> rgba) {
-    FileImage img(w, h, depth);
-    std::memcpy(img.data.data(), rgba.data(), img.data.size());
+FileImage pixels(int w, int h, int depth, int channels, std::vector<T> samples) {
+    FileImage img(w, h, depth, channels);
+    std::memcpy(img.data.data(), samples.data(), img.data.size());
     return img;
 }
 
-void writePngRaw(const std::string& path, int colorType, int bits, int w, int h, const std::vector<uint8_t>& bytes) {
+// `plte` holds RGB triples; `trns` the tRNS chunk's bytes (palette alphas, or a grey/RGB key).
+void writePngRaw(const std::string& path, int colorType, int bits, int w, int h, const std::vector<uint8_t>& bytes,
+                 const std::vector<uint8_t>& plte = {}, const std::vector<uint16_t>& trns = {}) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_set_png_file(ctx, f);
     spng_ihdr ihdr{static_cast<uint32_t>(w), static_cast<uint32_t>(h), static_cast<uint8_t>(bits),
                    static_cast<uint8_t>(colorType), 0, 0, 0};
     spng_set_ihdr(ctx, &ihdr);
+    if (!plte.empty()) {
+        spng_plte p{};
+        p.n_entries = static_cast<uint32_t>(plte.size() / 3);
+        for (uint32_t i = 0; i < p.n_entries; ++i)
+            p.entries[i] = {plte[3 * i], plte[3 * i + 1], plte[3 * i + 2], 255};
+        spng_set_plte(ctx, &p);
+    }
+    if (!trns.empty()) {
+        spng_trns t{};
+        if (colorType == SPNG_COLOR_TYPE_INDEXED) {
+            t.n_type3_entries = static_cast<uint32_t>(trns.size());
+            for (std::size_t i = 0; i < trns.size(); ++i) t.type3_alpha[i] = static_cast<uint8_t>(trns[i]);
+        } else if (colorType == SPNG_COLOR_TYPE_GRAYSCALE) {
+            t.gray = trns[0];
+        } else {
+            t.red = trns[0], t.green = trns[1], t.blue = trns[2];
+        }
+        spng_set_trns(ctx, &t);
+    }
     ASSERT_EQ(spng_encode_image(ctx, bytes.data(), bytes.size(), SPNG_FMT_RAW, SPNG_ENCODE_FINALIZE), 0);
     spng_ctx_free(ctx);
     std::fclose(f);
 }
 
-// A 2x1 TIFF; `planes` holds the sample rows (one for interleaved, one per sample for planar).
+// A 2x1 TIFF; `planes` holds the sample rows (one for interleaved, one per sample for planar);
+// `more` sets further fields. Tiled (16x16 tiles) when `tiled`.
 void writeTiffRaw(const std::string& path, uint16_t photometric, uint16_t bits, uint16_t format, uint16_t spp,
-                  int extra, uint16_t planar, const std::vector<std::vector<uint8_t>>& planes) {
+                  int extra, uint16_t planar, const std::vector<std::vector<uint8_t>>& planes,
+                  const std::function<void(TIFF*)>& more = {}, bool tiled = false) {
     TIFF* t = TIFFOpen(path.c_str(), "w");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2u);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1u);
@@ -146,9 +170,18 @@ void writeTiffRaw(const std::string& path, uint16_t photometric, uint16_t bits, 
         const uint16_t types[1] = {static_cast<uint16_t>(extra)};
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, types);
     }
-    for (std::size_t s = 0; s < planes.size(); ++s) {
-        std::vector<uint8_t> row = planes[s];
-        ASSERT_GE(TIFFWriteScanline(t, row.data(), 0, static_cast<uint16_t>(s)), 0);
+    if (more) more(t);
+    if (tiled) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, 16u);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, 16u);
+        std::vector<uint8_t> tile(static_cast<std::size_t>(TIFFTileSize(t)));
+        std::memcpy(tile.data(), planes[0].data(), planes[0].size());
+        ASSERT_GE(TIFFWriteEncodedTile(t, 0, tile.data(), static_cast<tmsize_t>(tile.size())), 0);
+    } else {
+        for (std::size_t s = 0; s < planes.size(); ++s) {
+            std::vector<uint8_t> row = planes[s];
+            ASSERT_GE(TIFFWriteScanline(t, row.data(), 0, static_cast<uint16_t>(s)), 0);
+        }
     }
     TIFFClose(t);
 }
@@ -160,49 +193,111 @@ std::vector<uint8_t> bytesOf(std::vector<T> v) {
     return b;
 }
 
-TEST(ImageFile, ForeignLayoutsReadAsStraightRgba) {
+void writeExrHalf(const std::string& path, const std::vector<std::pair<const char*, std::vector<float>>>& channels) {
+    Imf::Header h(2, 1);
+    for (const auto& c : channels) h.channels().insert(c.first, Imf::Channel(Imf::HALF));
+    Imf::OutputFile f(path.c_str(), h);
+    std::vector<std::vector<half>> data;
+    Imf::FrameBuffer fb;
+    for (const auto& c : channels) {
+        data.emplace_back(c.second.begin(), c.second.end());
+        fb.insert(c.first, Imf::Slice(Imf::HALF, reinterpret_cast<char*>(data.back().data()), sizeof(half), 2 * sizeof(half)));
+    }
+    f.setFrameBuffer(fb);
+    f.writePixels(1);
+}
+
+TEST(ImageFile, ForeignLayoutsReadInTheirOwnLayout) {
+    const auto palette = [](TIFF* t) {
+        std::vector<uint16_t> r(256, 0), g(256, 65535), b(256, 2570);
+        r[1] = 51400, g[1] = 0, b[1] = 65535;
+        TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+    };
     const Foreign cases[] = {
         {"grey 8-bit PNG",
          [](const std::string& p) { writePngRaw(p, SPNG_COLOR_TYPE_GRAYSCALE, 8, 2, 1, {10, 250}); },
-         pixels<uint8_t>(2, 1, 8, {10, 10, 10, 255, 250, 250, 250, 255})},
+         pixels<uint8_t>(2, 1, 8, 1, {10, 250})},
+        {"grey 8-bit PNG with a transparent grey",
+         [](const std::string& p) { writePngRaw(p, SPNG_COLOR_TYPE_GRAYSCALE, 8, 2, 1, {10, 250}, {}, {250}); },
+         pixels<uint8_t>(2, 1, 8, 2, {10, 255, 250, 0})},
+        {"1-bit grey PNG",
+         [](const std::string& p) { writePngRaw(p, SPNG_COLOR_TYPE_GRAYSCALE, 1, 4, 1, {0xB0}); },
+         pixels<uint8_t>(4, 1, 8, 1, {255, 0, 255, 255})},
         {"RGB 16-bit PNG",
          [](const std::string& p) { writePngRaw(p, SPNG_COLOR_TYPE_TRUECOLOR, 16, 1, 1, {0x12, 0x34, 0, 1, 0xFF, 0xFF}); },
-         pixels<uint16_t>(1, 1, 16, {0x1234, 1, 0xFFFF, 0xFFFF})},
+         pixels<uint16_t>(1, 1, 16, 3, {0x1234, 1, 0xFFFF})},
+        {"palette PNG",
+         [](const std::string& p) { writePngRaw(p, SPNG_COLOR_TYPE_INDEXED, 8, 2, 1, {1, 0}, {10, 20, 30, 40, 50, 60}); },
+         pixels<uint8_t>(2, 1, 8, 3, {40, 50, 60, 10, 20, 30})},
+        {"palette PNG with transparency",
+         [](const std::string& p) {
+             writePngRaw(p, SPNG_COLOR_TYPE_INDEXED, 8, 2, 1, {1, 0}, {10, 20, 30, 40, 50, 60}, {128});
+         },
+         pixels<uint8_t>(2, 1, 8, 4, {40, 50, 60, 255, 10, 20, 30, 128})},
         {"grey+alpha 16-bit TIFF",
          [](const std::string& p) {
              writeTiffRaw(p, PHOTOMETRIC_MINISBLACK, 16, SAMPLEFORMAT_UINT, 2, EXTRASAMPLE_UNASSALPHA,
                           PLANARCONFIG_CONTIG, {bytesOf<uint16_t>({1000, 65535, 0, 7})});
          },
-         pixels<uint16_t>(2, 1, 16, {1000, 1000, 1000, 65535, 0, 0, 0, 7})},
+         pixels<uint16_t>(2, 1, 16, 2, {1000, 65535, 0, 7})},
         {"white-is-zero 8-bit TIFF",
          [](const std::string& p) {
              writeTiffRaw(p, PHOTOMETRIC_MINISWHITE, 8, SAMPLEFORMAT_UINT, 1, -1, PLANARCONFIG_CONTIG, {{0, 200}});
          },
-         pixels<uint8_t>(2, 1, 8, {255, 255, 255, 255, 55, 55, 55, 255})},
+         pixels<uint8_t>(2, 1, 8, 1, {255, 55})},
+        {"white-is-zero 2-bit TIFF",
+         [](const std::string& p) {
+             writeTiffRaw(p, PHOTOMETRIC_MINISWHITE, 2, SAMPLEFORMAT_UINT, 1, -1, PLANARCONFIG_CONTIG, {{0x20}});
+         },
+         pixels<uint8_t>(2, 1, 8, 1, {255, 85})},
         {"planar float RGB TIFF",
          [](const std::string& p) {
              writeTiffRaw(p, PHOTOMETRIC_RGB, 32, SAMPLEFORMAT_IEEEFP, 3, -1, PLANARCONFIG_SEPARATE,
                           {bytesOf<float>({0.5f, 2.0f}), bytesOf<float>({0.25f, -1.0f}), bytesOf<float>({0.0f, 1.0f})});
          },
-         pixels<float>(2, 1, 32, {0.5f, 0.25f, 0.0f, 1.0f, 2.0f, -1.0f, 1.0f, 1.0f})},
+         pixels<float>(2, 1, 32, 3, {0.5f, 0.25f, 0.0f, 2.0f, -1.0f, 1.0f})},
         {"premultiplied 8-bit RGBA TIFF",
          [](const std::string& p) {
              writeTiffRaw(p, PHOTOMETRIC_RGB, 8, SAMPLEFORMAT_UINT, 4, EXTRASAMPLE_ASSOCALPHA, PLANARCONFIG_CONTIG,
                           {{50, 100, 0, 100, 9, 9, 9, 0}});
          },
-         pixels<uint8_t>(2, 1, 8, {128, 255, 0, 100, 0, 0, 0, 0})},
-        {"grey half-float EXR",
+         pixels<uint8_t>(2, 1, 8, 4, {128, 255, 0, 100, 0, 0, 0, 0})},
+        {"tiled 8-bit RGB TIFF",
          [](const std::string& p) {
-             Imf::Header h(2, 1);
-             h.channels().insert("Y", Imf::Channel(Imf::HALF));
-             Imf::OutputFile f(p.c_str(), h);
-             half y[2] = {half(0.5f), half(3.0f)};
-             Imf::FrameBuffer fb;
-             fb.insert("Y", Imf::Slice(Imf::HALF, reinterpret_cast<char*>(y), sizeof(half), 2 * sizeof(half)));
-             f.setFrameBuffer(fb);
-             f.writePixels(1);
+             writeTiffRaw(p, PHOTOMETRIC_RGB, 8, SAMPLEFORMAT_UINT, 3, -1, PLANARCONFIG_CONTIG, {{1, 2, 3, 4, 5, 6}}, {},
+                          true);
          },
-         pixels<float>(2, 1, 32, {0.5f, 0.5f, 0.5f, 1.0f, 3.0f, 3.0f, 3.0f, 1.0f})},
+         pixels<uint8_t>(2, 1, 8, 3, {1, 2, 3, 4, 5, 6})},
+        {"palette TIFF",
+         [&](const std::string& p) {
+             writeTiffRaw(p, PHOTOMETRIC_PALETTE, 8, SAMPLEFORMAT_UINT, 1, -1, PLANARCONFIG_CONTIG, {{1, 0}}, palette);
+         },
+         pixels<uint8_t>(2, 1, 8, 3, {200, 0, 255, 0, 255, 10})},
+        {"CMYK 8-bit TIFF",
+         [](const std::string& p) {
+             writeTiffRaw(p, PHOTOMETRIC_SEPARATED, 8, SAMPLEFORMAT_UINT, 4, -1, PLANARCONFIG_CONTIG,
+                          {{0, 255, 128, 0, 0, 0, 0, 255}});
+         },
+         pixels<uint8_t>(2, 1, 8, 3, {255, 0, 127, 0, 0, 0})},
+        {"CMYK 16-bit TIFF with alpha",
+         [](const std::string& p) {
+             writeTiffRaw(p, PHOTOMETRIC_SEPARATED, 16, SAMPLEFORMAT_UINT, 5, EXTRASAMPLE_UNASSALPHA,
+                          PLANARCONFIG_CONTIG, {bytesOf<uint16_t>({0, 65535, 0, 32768, 65535, 0, 0, 0, 0, 1000})});
+         },
+         pixels<uint16_t>(2, 1, 16, 4, {32767, 0, 32767, 65535, 65535, 65535, 65535, 1000})},
+        {"YCbCr TIFF, not subsampled",
+         [](const std::string& p) {
+             writeTiffRaw(p, PHOTOMETRIC_YCBCR, 8, SAMPLEFORMAT_UINT, 3, -1, PLANARCONFIG_CONTIG,
+                          {{128, 128, 128, 255, 128, 128}},
+                          [](TIFF* t) { TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 1, 1); });
+         },
+         pixels<uint8_t>(2, 1, 8, 3, {128, 128, 128, 255, 255, 255})},
+        {"grey half-float EXR",
+         [](const std::string& p) { writeExrHalf(p, {{"Y", {0.5f, 3.0f}}}); },
+         pixels<float>(2, 1, 32, 1, {0.5f, 3.0f})},
+        {"OpenEXR with R, G and A only",
+         [](const std::string& p) { writeExrHalf(p, {{"A", {1.0f, 0.25f}}, {"G", {2.0f, 0.5f}}, {"R", {0.125f, -1.0f}}}); },
+         pixels<float>(2, 1, 32, 4, {0.125f, 2.0f, 0.0f, 1.0f, -1.0f, 0.5f, 0.0f, 0.25f})},
     };
     TempDir dir;
     int k = 0;
@@ -213,17 +308,102 @@ TEST(ImageFile, ForeignLayoutsReadAsStraightRgba) {
         FileImage got;
         std::string error;
         ASSERT_TRUE(ocli::readImage(path, &got, &error)) << error;
+        ocli::ImageInfo info;
+        ASSERT_TRUE(ocli::probeImage(path, &info, &error)) << error;
+        EXPECT_EQ(info.channels, c.want.channels);
+        EXPECT_EQ(info.depth, c.want.depth);
         EXPECT_EQ(got.width, c.want.width);
         EXPECT_EQ(got.height, c.want.height);
         ASSERT_EQ(got.depth, c.want.depth);
+        ASSERT_EQ(got.channels, c.want.channels);
         EXPECT_TRUE(got.data == c.want.data);
+        if (got.data != c.want.data && got.depth == 8)
+            for (std::size_t i = 0; i < got.data.size(); ++i) ADD_FAILURE() << i << ": " << int(got.data[i]);
     }
+}
+
+// A flat 16x16 CMYK JPEG (libjpeg writes the Adobe marker; the samples are stored inverted,
+// as Photoshop stores them), and the chroma sampling of a JPEG file's first component.
+void writeCmykJpeg(const std::string& path, const uint8_t ink[4]) {
+    std::vector<JSAMPLE> row(16 * 4);
+    for (int x = 0; x < 16; ++x)
+        for (int k = 0; k < 4; ++k) row[4 * x + k] = static_cast<JSAMPLE>(255 - ink[k]);
+    clitest::putFile(path, clitest::libjpegBytes(16, 16, 4, JCS_CMYK, [&](int) { return row.data(); },
+                                                 [](jpeg_compress_struct& c) { jpeg_set_quality(&c, 100, TRUE); }));
+}
+
+int lumaSampling(const std::string& path) {
+    int h = 0;
+    clitest::libjpegHeader(path, [&](jpeg_decompress_struct& d) {
+        h = d.comp_info[0].h_samp_factor * 10 + d.comp_info[0].v_samp_factor;
+    });
+    return h;
+}
+
+int largestDifference(const FileImage& a, const std::vector<int>& want) {
+    int worst = 0;
+    for (std::size_t i = 0; i < a.data.size(); ++i) worst = std::max(worst, std::abs(a.data[i] - want[i % want.size()]));
+    return worst;
+}
+
+// JPEG keeps grey as grey, holds no alpha (flattened over black), and samples chroma fully from
+// quality 90 up. Flat images: what comes back is the colour written, give or take rounding.
+TEST(ImageFile, JpegLayoutsQualityAndAlpha) {
+    struct Case {
+        const char* name;
+        int channels;
+        std::vector<int> pixel;  // every pixel of the written image
+        int quality;
+        int readChannels;
+        std::vector<int> want;
+        int sampling;  // luma's: 11 for 4:4:4, 22 for 4:2:0
+    };
+    const Case cases[] = {
+        {"grey.jpg", 1, {77}, 92, 1, {77}, 11},
+        {"grey-alpha.JPEG", 2, {200, 128}, 92, 1, {100}, 11},
+        {"rgb.jpeg", 3, {250, 10, 128}, 95, 3, {250, 10, 128}, 11},
+        {"rgb-low.jpg", 3, {250, 10, 128}, 50, 3, {250, 10, 128}, 22},
+        {"transparent.jpg", 4, {250, 10, 128, 0}, 90, 3, {0, 0, 0}, 11},
+        {"half.jpg", 4, {250, 10, 128, 102}, 89, 3, {100, 4, 51}, 22},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileFormat format;
+        ASSERT_TRUE(ocli::formatForName(c.name, &format));
+        ASSERT_EQ(format, FileFormat::Jpeg);
+        FileImage img(32, 24, 8, c.channels);
+        for (std::size_t i = 0; i < img.data.size(); ++i) img.data[i] = static_cast<uint8_t>(c.pixel[i % c.pixel.size()]);
+        ocli::WriteOptions options;
+        options.quality = c.quality;
+        std::string error;
+        ASSERT_TRUE(ocli::writeImage(dir.file(c.name), format, img, options, &error)) << error;
+        FileImage back;
+        ASSERT_TRUE(ocli::readImage(dir.file(c.name), &back, &error)) << error;
+        EXPECT_EQ(back.channels, c.readChannels);
+        EXPECT_LE(largestDifference(back, c.want), c.quality >= 90 ? 2 : 4);
+        EXPECT_EQ(lumaSampling(dir.file(c.name)), c.sampling);
+    }
+    EXPECT_FALSE(ocli::formatHoldsAlpha(FileFormat::Jpeg));
+    EXPECT_TRUE(ocli::formatHoldsAlpha(FileFormat::Png));
+    EXPECT_FALSE(ocli::formatHoldsDepth(FileFormat::Jpeg, 16));
+    // CMYK: cyan 0, magenta full, yellow half, no black; read as RGB.
+    const uint8_t ink[4] = {0, 255, 128, 0};
+    writeCmykJpeg(dir.file("cmyk.jpg"), ink);
+    ocli::ImageInfo info;
+    std::string error;
+    ASSERT_TRUE(ocli::probeImage(dir.file("cmyk.jpg"), &info, &error)) << error;
+    EXPECT_EQ(info.channels, 3);
+    FileImage cmyk;
+    ASSERT_TRUE(ocli::readImage(dir.file("cmyk.jpg"), &cmyk, &error)) << error;
+    EXPECT_EQ(cmyk.channels, 3);
+    EXPECT_LE(largestDifference(cmyk, {255, 0, 127}), 2);
 }
 
 TEST(ImageFile, BrokenFilesAreRefused) {
     TempDir dir;
-    const FileImage img = randomImage(64, 48, 32, 5);
-    const FileImage img8 = randomImage(64, 48, 8, 6);
+    const FileImage img = randomImage(64, 48, 32, 4, 5);
+    const FileImage img8 = randomImage(64, 48, 8, 4, 6);
     std::string error;
     ASSERT_TRUE(ocli::writeImage(dir.file("x.png"), FileFormat::Png, img8, &error));
     ASSERT_TRUE(ocli::writeImage(dir.file("x.tif"), FileFormat::Tiff, img, &error));
@@ -262,6 +442,23 @@ TEST(ImageFile, FormatsHoldOnlyTheirDepthsAndFailedWritesLeaveNoFile) {
     EXPECT_FALSE(ocli::writeImage(dir.file("i.exr"), FileFormat::Exr, FileImage(2, 2, 16), &error));
     EXPECT_FALSE(ocli::writeImage(dir.file("no/such/dir.png"), FileFormat::Png, FileImage(2, 2, 8), &error));
     EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir.path + "')\"").c_str()), 0) << "files left behind";
+}
+
+// A FIFO with no writer would block an ordinary open and a device would feed endless data.
+TEST(ImageFile, OnlyRegularFilesAreRead) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (const std::string& path : {dir.file("fifo"), std::string("/dev/zero"), dir.path}) {
+        SCOPED_TRACE(path);
+        std::string error;
+        ocli::ImageInfo info;
+        EXPECT_FALSE(ocli::probeImage(path, &info, &error));
+        FileImage img;
+        std::string readError;
+        EXPECT_FALSE(ocli::readImage(path, &img, &readError));
+        EXPECT_EQ(error, readError);
+        EXPECT_TRUE(error == "not a regular file" || error == "is a folder") << error;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// Files' RGBA to the hosts' layouts and back, and the 16-bit rescaling between the files' white
-// (65535) and the hosts' (32768).
+// Files' layouts (grey, grey + alpha, RGB, RGBA) to the hosts' and back, and the 16-bit
+// rescaling between the files' white (65535) and the hosts' (32768).
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "cli/PixelLayout.h"
 
@@ -63,6 +64,106 @@ TEST(PixelLayout, ChannelOrderPerHost) {
             EXPECT_TRUE(ocli::toFileImage(h, c.app).data == f.data);
         }
     }
+}
+
+template <class T>
+ocli::FileImage fileOf(int channels, int depth, std::vector<T> samples) {
+    ocli::FileImage f(static_cast<int>(samples.size()) / channels, 1, depth, channels);
+    std::memcpy(f.data.data(), samples.data(), f.data.size());
+    return f;
+}
+
+template <class T>
+std::vector<T> samplesOf(const std::vector<uint8_t>& data) {
+    std::vector<T> v(data.size() / sizeof(T));
+    std::memcpy(v.data(), data.data(), data.size());
+    return v;
+}
+
+// Grey goes to R, G and B, a missing alpha is the host's white; the way back gives the file's
+// layout again, and alpha only when the result needs one.
+TEST(PixelLayout, FileLayoutsToTheHostAndBack) {
+    using ohost::App;
+    struct Case {
+        const char* name;
+        ocli::FileImage file;
+        App app;
+        std::vector<uint16_t> host;  // in the host's order, as uint16 for every depth's values
+    };
+    const Case cases[] = {
+        {"grey 8-bit, AE", fileOf<uint8_t>(1, 8, {7, 200}), App::AfterEffects, {255, 7, 7, 7, 255, 200, 200, 200}},
+        {"grey+alpha 8-bit, Premiere", fileOf<uint8_t>(2, 8, {7, 9}), App::Premiere, {7, 7, 7, 9}},
+        {"RGB 8-bit, AE", fileOf<uint8_t>(3, 8, {1, 2, 3}), App::AfterEffects, {255, 1, 2, 3}},
+        {"grey 16-bit, AE", fileOf<uint16_t>(1, 16, {65535}), App::AfterEffects, {32768, 32768, 32768, 32768}},
+        {"RGB 16-bit, Premiere", fileOf<uint16_t>(3, 16, {0, 65535, 2}), App::Premiere, {1, 32768, 0, 32768}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ocli::FileTraits traits;
+        ocli::FileImage in = c.file;
+        in.metadata.icc = "profile";
+        const ohost::Image h = ocli::toHostImage(in, c.app, &traits);
+        EXPECT_EQ(traits.channels, c.file.channels);
+        EXPECT_EQ(traits.metadata.icc, "profile");
+        std::vector<uint16_t> got;
+        for (std::size_t i = 0; i < h.data.size() / (c.file.depth / 8); ++i)
+            got.push_back(c.file.depth == 8 ? h.data[i] : reinterpret_cast<const uint16_t*>(h.data.data())[i]);
+        EXPECT_EQ(got, c.host);
+        const ocli::FileImage back = ocli::toFileImage(h, c.app, traits);
+        EXPECT_EQ(back.channels, c.file.channels);
+        EXPECT_EQ(back.metadata.icc, "profile");
+        if (c.file.depth == 8) {
+            EXPECT_TRUE(back.data == c.file.data);
+        }
+    }
+    // Float: grey through the host and back unchanged.
+    const ocli::FileImage grey = fileOf<float>(1, 32, {0.25f, -1.0f, 3.5f});
+    ocli::FileTraits traits;
+    const ohost::Image h = ocli::toHostImage(grey, App::Premiere, &traits);
+    const ocli::FileImage back = ocli::toFileImage(h, App::Premiere, traits);
+    EXPECT_EQ(back.channels, 1);
+    EXPECT_EQ(samplesOf<float>(back.data), samplesOf<float>(grey.data));
+}
+
+TEST(PixelLayout, AlphaIsAddedOnlyWhereTheResultIsNotOpaque) {
+    using ohost::App;
+    ohost::Image h(2, 1, 8);  // AE: A R G B
+    const uint8_t px[8] = {255, 10, 20, 30, 128, 40, 50, 60};
+    std::memcpy(h.data.data(), px, 8);
+    struct Case {
+        int inputChannels;
+        int channels;
+        std::vector<uint8_t> samples;
+    };
+    const Case cases[] = {
+        {1, 2, {10, 255, 40, 128}},
+        {3, 4, {10, 20, 30, 255, 40, 50, 60, 128}},
+        {2, 2, {10, 255, 40, 128}},
+        {4, 4, {10, 20, 30, 255, 40, 50, 60, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inputChannels);
+        ocli::FileTraits traits;
+        traits.channels = c.inputChannels;
+        const ocli::FileImage f = ocli::toFileImage(h, App::AfterEffects, traits);
+        EXPECT_EQ(f.channels, c.channels);
+        EXPECT_EQ(f.data, c.samples);
+    }
+    // Opaque everywhere: an input without alpha gets none back.
+    h.data[4] = 255;
+    ocli::FileTraits rgb;
+    rgb.channels = 3;
+    EXPECT_EQ(ocli::toFileImage(h, App::AfterEffects, rgb).data, (std::vector<uint8_t>{10, 20, 30, 40, 50, 60}));
+}
+
+// The output's origin says where the input's pixel (0, 0) landed; the metadata's origin (an
+// OpenEXR data window's corner) moves by it, so every pixel keeps its place.
+TEST(PixelLayout, TheMetadataOriginMovesWithTheExpansion) {
+    ocli::FileTraits traits;
+    traits.metadata.originX = 100, traits.metadata.originY = -7;
+    const ocli::FileImage f = ocli::toFileImage(ohost::Image(3, 3, 8), ohost::App::AfterEffects, traits, 12, 5);
+    EXPECT_EQ(f.metadata.originX, 88);
+    EXPECT_EQ(f.metadata.originY, -12);
 }
 
 }  // namespace

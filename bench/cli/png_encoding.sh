@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# PNG encoding: time and size of the PNG writer's encoding for every deflate level (0 to 9) and
+# libspng filter choice, against ImageMagick's `convert` with its defaults on the same image, for:
+# the bundled sample blurred as scripts/run-main.sh blurs it, and a photo (scikit-image's
+# astronaut, 512x512, scaled to 1920x1080 by ImageMagick) blurred the same way and sharp. Times
+# are the best of 3 encodings to memory, one thread. The last line names the fastest setting
+# whose files all stay within 10 % of ImageMagick's.
+#
+#   bash bench/cli/png_encoding.sh [BUILD_DIR]        (default: build; needs cli_png_encoding)
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/bench-tools.sh"
+bench_build "${1:-}"
+bench_tools imagemagick:$IM_CONVERT
+[ -x "$BUILD/cli_png_encoding" ] || { echo "no $BUILD/cli_png_encoding: build it first" >&2; exit 2; }
+
+WORK=$(mktemp -d /tmp/orvane-png.XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+# The photo comes from Debian's python3-skimage; only its data file is needed, so the package is
+# downloaded and unpacked here, not installed.
+(cd "$WORK" && apt-get download -qq python3-skimage 2>/dev/null && dpkg-deb -x python3-skimage_*.deb pkg)
+"$IM_CONVERT" "$WORK/pkg/usr/lib/python3/dist-packages/skimage/data/astronaut.png" -resize '1920x1080^' \
+    -gravity center -extent 1920x1080 -depth 8 "$WORK/photo.png"
+blur=(--radius 20 --gain-type exp --gain 6 --shape regular-octagon --edge repeat)
+"$BUILD/orvane" render "$ROOT/samples/night-lights.png" "$WORK/sample.png" "${blur[@]}"
+"$BUILD/orvane" render "$WORK/photo.png" "$WORK/photo-blurred.png" "${blur[@]}"
+images=(sample.png photo-blurred.png photo.png)
+
+echo "PNG encoding, $(nproc) cores; load: $(cut -d' ' -f1-3 /proc/loadavg)"
+header="| level | filter |"
+rule="|---:|---|"
+im="| ImageMagick | (its default) |"
+sizes=()
+for i in "${images[@]}"; do
+    dims=$("$IM_CONVERT" "$WORK/$i" -format '%wx%h %[channels]' info:)
+    header+=" ${i%.png} ($dims) ms | KB |"
+    rule+="---:|---:|"
+    start=$(date +%s%N)
+    "$IM_CONVERT" "$WORK/$i" -strip "$WORK/im-$i"
+    ms=$(( ($(date +%s%N) - start) / 1000000 ))
+    size=$(stat -c %s "$WORK/im-$i")
+    sizes+=("$size")
+    im+=" $ms (whole run) | $((size / 1024)) |"
+done
+echo "$header"
+echo "$rule"
+echo "$im"
+"$BUILD/cli_png_encoding" -n 3 "${images[@]/#/$WORK/}" | awk -v limits="${sizes[*]}" '
+    BEGIN { n = split(limits, im, " ") }
+    {
+        row = "| " $1 " | " $2 " |"; total = 0; within = 1
+        for (k = 1; k <= n; ++k) {
+            ms = $(2 * k + 1); size = $(2 * k + 2)
+            row = row sprintf(" %.1f | %d |", ms, size / 1024); total += ms
+            if (size > 1.10 * im[k]) within = 0
+        }
+        print row
+        if (within && (best == "" || total < bestTotal)) { best = "level " $1 ", filter " $2; bestTotal = total }
+    }
+    END { print ""; print "fastest within 10 % of ImageMagick on every image: " best " (" sprintf("%.1f", bestTotal) " ms in all)" }'

@@ -21,6 +21,7 @@ const FormatDoc kFormats[] = {
     {"PNG", "8/16-bit", {".png"}},
     {"TIFF", "8/16-bit, float", {".tif", ".tiff"}},
     {"OpenEXR", "float", {".exr"}},
+    {"JPEG", "8-bit", {".jpg", ".jpeg"}},
 };
 
 // "PNG (8/16-bit), TIFF (8/16-bit, float), OpenEXR (float)"

@@ -20,21 +20,18 @@ struct Samples {  // 8-bit
     static T toHost(T v) { return v; }
     static T toFile(T v) { return v; }
     static constexpr T fileWhite = 255;
-    static constexpr T hostFull = 255;  // alpha from here on is opaque
 };
 template <>
 struct Samples<float> {
     static float toHost(float v) { return v; }
     static float toFile(float v) { return v; }
     static constexpr float fileWhite = 1.0f;
-    static constexpr float hostFull = kFullFloatAlpha;
 };
 template <>
 struct Samples<uint16_t> {
     static uint16_t toHost(uint16_t v) { return fileToHost16(v); }
     static uint16_t toFile(uint16_t v) { return hostToFile16(v); }
     static constexpr uint16_t fileWhite = 65535;
-    static constexpr uint16_t hostFull = 32768;
 };
 
 // FC: the file's channels. Every pixel is read whole before it is written.
@@ -53,32 +50,29 @@ void toHost(const T* f, T* h, int width) {
 
 // Grey comes from R: the effect treats R, G and B alike, so planes that were equal stay equal.
 template <class T, int FC, class Slots>
-bool toFile(const T* h, T* f, int width) {
+void toFile(const T* h, T* f, int width) {
     using S = Samples<T>;
     constexpr bool alpha = FC == 2 || FC == 4;
     for (int x = 0; x < width; ++x, h += 4, f += FC) {
         const T v[4] = {h[Slots::at[0]], h[Slots::at[1]], h[Slots::at[2]], h[Slots::at[3]]};
-        if (!alpha && !(v[3] >= S::hostFull)) return false;
         f[0] = S::toFile(v[0]);
         if (FC >= 3) f[1] = S::toFile(v[1]), f[2] = S::toFile(v[2]);
         if (alpha) f[FC - 1] = S::toFile(v[3]);
     }
-    return true;
 }
 
 template <class T, int FC, class Slots>
-bool rows(bool toHostSide, PixelRows from, PixelRows to, int y0, int y1) {
+void rows(bool toHostSide, PixelRows from, PixelRows to, int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
         const T* src = reinterpret_cast<const T*>(from.data + from.rowBytes() * static_cast<std::size_t>(y));
         T* dst = reinterpret_cast<T*>(to.data + to.rowBytes() * static_cast<std::size_t>(y));
         if (toHostSide) toHost<T, FC, Slots>(src, dst, from.width);
-        else if (!toFile<T, FC, Slots>(src, dst, from.width)) return false;
+        else toFile<T, FC, Slots>(src, dst, from.width);
     }
-    return true;
 }
 
 template <class T, class Slots>
-bool byChannels(int fileChannels, bool toHostSide, PixelRows from, PixelRows to, int y0, int y1) {
+void byChannels(int fileChannels, bool toHostSide, PixelRows from, PixelRows to, int y0, int y1) {
     switch (fileChannels) {
         case 1: return rows<T, 1, Slots>(toHostSide, from, to, y0, y1);
         case 2: return rows<T, 2, Slots>(toHostSide, from, to, y0, y1);
@@ -88,13 +82,13 @@ bool byChannels(int fileChannels, bool toHostSide, PixelRows from, PixelRows to,
 }
 
 template <class Slots>
-bool byDepth(int depth, int fileChannels, bool toHostSide, PixelRows from, PixelRows to, int y0, int y1) {
+void byDepth(int depth, int fileChannels, bool toHostSide, PixelRows from, PixelRows to, int y0, int y1) {
     if (depth == 8) return byChannels<uint8_t, Slots>(fileChannels, toHostSide, from, to, y0, y1);
     if (depth == 16) return byChannels<uint16_t, Slots>(fileChannels, toHostSide, from, to, y0, y1);
     return byChannels<float, Slots>(fileChannels, toHostSide, from, to, y0, y1);
 }
 
-bool convert(ohost::App app, int fileChannels, bool toHostSide, PixelRows from, PixelRows to, int y0, int y1) {
+void convert(ohost::App app, int fileChannels, bool toHostSide, PixelRows from, PixelRows to, int y0, int y1) {
     if (app == ohost::App::Premiere) return byDepth<PremiereSlots>(from.depth, fileChannels, toHostSide, from, to, y0, y1);
     return byDepth<AeSlots>(from.depth, fileChannels, toHostSide, from, to, y0, y1);
 }
@@ -115,8 +109,8 @@ void fileRowsToHost(PixelRows file, PixelRows host, ohost::App app, int y0, int 
     convert(app, file.channels, true, file, host, y0, y1);
 }
 
-bool hostRowsToFile(PixelRows host, PixelRows file, ohost::App app, int y0, int y1) {
-    return convert(app, file.channels, false, host, file, y0, y1);
+void hostRowsToFile(PixelRows host, PixelRows file, ohost::App app, int y0, int y1) {
+    convert(app, file.channels, false, host, file, y0, y1);
 }
 
 // A frame of four channels moves over and is converted where it is: a frame's worth of fresh
@@ -144,18 +138,8 @@ FileImage toFileImage(ohost::Image image, ohost::App app, FileTraits traits, int
     metadata.originX -= originX;
     metadata.originY -= originY;
     int channels = traits.channels;
+    if ((channels == 1 || channels == 3) && traits.addsTransparency) ++channels;
     const PixelRows host = rowsOf(image);  // moving the pixels below keeps their address
-    // An opaque input gives an opaque result unless the effect added transparency (an
-    // expanded or unfilled edge): try without alpha first, which usually fails on the first row
-    // when it fails at all.
-    if (channels == 1 || channels == 3) {
-        FileImage out(image.width, image.height, image.depth, channels);
-        if (hostRowsToFile(host, rowsOf(out), app, 0, image.height)) {
-            out.metadata = std::move(metadata);
-            return out;
-        }
-        ++channels;
-    }
     FileImage out;
     if (channels == 4) {
         out.width = image.width;

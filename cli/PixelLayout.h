@@ -20,6 +20,10 @@ uint16_t hostToFile16(uint16_t v);
 struct FileTraits {
     int channels = 4;  // the file's layout
     Metadata metadata;
+    // Whether the render may make an opaque picture transparent (an expanded or unfilled edge).
+    // When it cannot, a layout without alpha drops the result's: the blur leaves it a little
+    // short of full in places (the regular hexagon's edge rows), not transparent.
+    bool addsTransparency = false;
 };
 
 // The rows of an image, in a file's layout (channels 1 to 4) or the host's (channels 4).
@@ -36,16 +40,16 @@ struct PixelRows {
 // Rows [y0, y1) of a file's image into the host's layout. With four channels both may be the
 // same memory (each pixel is read whole before it is written).
 void fileRowsToHost(PixelRows file, PixelRows host, ohost::App app, int y0, int y1);
-// Rows [y0, y1) of the host's image into the file's layout (same memory allowed as above). A file
-// layout without alpha takes only opaque pixels: at the first that is not, returns false and
-// the rows are unfinished.
-bool hostRowsToFile(PixelRows host, PixelRows file, ohost::App app, int y0, int y1);
+// Rows [y0, y1) of the host's image into the file's layout (same memory allowed as above); a
+// layout without alpha drops the host's.
+void hostRowsToFile(PixelRows host, PixelRows file, ohost::App app, int y0, int y1);
 
 // The whole frame, over the rows above. Both take their image by value: pass it with std::move
 // and a frame whose layout has four channels is converted where it is, with no new memory.
 // toHostImage hands the file's layout and metadata to *traits; toFileImage gives the result that
-// layout, with an alpha channel added only when the result is not opaque while the file was, and
-// the metadata, its origin moved by the output's (where the input's pixel (0, 0) landed).
+// layout, with an alpha channel added to a layout without one where the render adds
+// transparency (traits.addsTransparency), and the metadata, its origin moved by the output's
+// (where the input's pixel (0, 0) landed).
 ohost::Image toHostImage(FileImage file, ohost::App app, FileTraits* traits = nullptr);
 FileImage toFileImage(ohost::Image image, ohost::App app, FileTraits traits = FileTraits{}, int originX = 0,
                       int originY = 0);

@@ -147,7 +147,7 @@ int planFiles(const Options& o, std::vector<Frame>* frames) {
             return failWith(2, f.out + ": cannot write: " + std::strerror(errno));
         auto [it, fresh] = writers.emplace(f.out, f.in);
         if (!fresh) return failWith(2, f.out + ": written by both " + it->second + " and " + f.in);
-        f.solid = o.solidGiven || f.info.channels < 4;
+        f.solid = o.solidGiven || !f.info.hasAlpha();
         f.opacityKnown = f.solid;
         frames->push_back(f);
     }
@@ -212,6 +212,9 @@ FrameOutcome renderFrameOrThrow(ohost::Host& host, const Options& o, const Frame
     const ohost::App app = o.host.app;
     FileTraits traits;  // the layout and metadata the result keeps
     const ohost::Image input = toHostImage(std::move(file), app, &traits);
+    // Only an edge that leaves the picture's border open lets transparency into an opaque one.
+    const int32_t edge = effectiveEdge(o.values, app, render);
+    traits.addsTransparency = edge == popup::kEdgeExpand || edge == popup::kEdgeNone;
     ohost::RenderResult r = host.render(input, o.values, render);
     if (r.err != 0) {
         std::string line = f.in + ": the effect failed to render (error " + std::to_string(r.err) + ")";

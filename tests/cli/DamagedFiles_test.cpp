@@ -533,7 +533,7 @@ void expectRefused(const std::vector<Damaged>& files) {
     // The sanitizers' own memory dwarfs a read's: what counts there is the peak above that of a
     // command that reads nothing (a file that is no image).
     putFile(dir.file("no-image.png"), "not an image\n");
-    const long baseKb = runOrvane(dir, {"render", "no-image.png", "out.png"}).peakKb;
+    const long baseKb = runOrvane(dir, {"render", "no-image.png", "out.png", "--radius", "1", "--memory", "1T"}).peakKb;
     std::remove(dir.file("no-image.png").c_str());
 #else
     const long baseKb = 0;
@@ -544,7 +544,9 @@ void expectRefused(const std::vector<Damaged>& files) {
         SCOPED_TRACE(d.name + " (" + std::to_string(d.bytes.size()) + " bytes)");
         const std::string ext = d.name.substr(d.name.rfind('.'));
         const std::string out = "out" + (ext == ".tif" ? std::string(".tif") : ext);
-        const Child c = runOrvane(dir, {"render", d.name, out});
+        // A radius (no warning that nothing blurs) and a budget that lets every claimed size
+        // through to its reader: the reader has to refuse it.
+        const Child c = runOrvane(dir, {"render", d.name, out, "--radius", "1", "--memory", "1T"});
         EXPECT_EQ(c.code(), 2) << c.err;
         EXPECT_EQ(c.err.rfind("orvane: " + d.name + ": ", 0), 0u) << c.err;
         EXPECT_EQ(std::count(c.err.begin(), c.err.end(), '\n'), 1) << c.err;

@@ -61,25 +61,40 @@ TEST(ImageCommand, TheInputsLayoutAndDepthComeBack) {
         const char* in;
         int depth, channels;
         const char* edge;
+        const char* shape;
         int want;  // the output's channels
     };
+    // Auto on a picture without alpha repeats its edges: size and layout kept, also with the
+    // regular hexagon, whose edge rows the blur leaves a little short of opaque.
     const Case cases[] = {
-        {"grey.png", 8, 1, "repeat", 1},        {"grey-alpha.png", 16, 2, "mirror", 2},
-        {"rgb.tif", 8, 3, "tile", 3},           {"rgba.exr", 32, 4, "repeat", 4},
-        {"grey.exr", 32, 1, "repeat", 1},       {"rgb16.tif", 16, 3, "repeat", 3},
-        {"rgb-expanded.png", 8, 3, "expand", 4}, {"grey-expanded.tif", 32, 1, "expand", 2},
-        {"grey-unfilled.png", 16, 1, "none", 2},
+        {"grey.png", 8, 1, "repeat", "regular-octagon", 1},
+        {"grey-alpha.png", 16, 2, "mirror", "regular-octagon", 2},
+        {"rgb.tif", 8, 3, "tile", "regular-octagon", 3},
+        {"rgba.exr", 32, 4, "repeat", "regular-octagon", 4},
+        {"grey.exr", 32, 1, "repeat", "regular-octagon", 1},
+        {"rgb16.tif", 16, 3, "repeat", "regular-octagon", 3},
+        {"rgb-auto.png", 8, 3, "auto", "regular-hexagon", 3},
+        {"grey-auto.png", 16, 1, "auto", "regular-hexagon", 1},
+        {"rgb-auto.tif", 32, 3, "auto", "regular-hexagon", 3},
+        {"rgb-auto.exr", 32, 3, "auto", "16-gon", 3},
+        {"rgb-auto.jpg", 8, 3, "auto", "regular-hexagon", 3},
+        {"rgb-expanded.png", 8, 3, "expand", "regular-octagon", 4},
+        {"grey-expanded.tif", 32, 1, "expand", "regular-octagon", 2},
+        {"grey-unfilled.png", 16, 1, "none", "regular-octagon", 2},
     };
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         save(dir.file(c.in), spots(23, 17, c.depth, c.channels, 3));
         const std::string out = std::string("out-") + c.in;
-        const Outcome r = orvane(dir, {"render", c.in, out, "--radius", "4", "--edge", c.edge, "--shape", "regular-octagon"});
+        const Outcome r = orvane(dir, {"render", c.in, out, "--radius", "4", "--edge", c.edge, "--shape", c.shape});
         ASSERT_EQ(r.status, 0) << r.err;
         const FileImage got = load(dir.file(out));
         EXPECT_EQ(got.depth, c.depth);
         EXPECT_EQ(got.channels, c.want);
+        const bool grows = std::string(c.edge) == "expand";
+        EXPECT_EQ(got.width, grows ? 23 + 8 : 23);
+        EXPECT_EQ(got.height, grows ? 17 + 8 : 17);
         if (c.want != c.channels) {
             EXPECT_FALSE(ocli::isOpaque(got));
         }

@@ -157,7 +157,7 @@ TEST(OutputFile, RefusedWritesSayTheSystemsReasonAndKeepTheOldOutput) {
     save(dir.file("out.png"), wave(20, 10, 1));
     const std::string before = fileBytes(dir.file("out.png"));
     const Child c = runOrvane(dir, {"render", "in.png", "out.png", "--radius", "3"}, [] {
-        const rlimit limit{64 << 10, 64 << 10};
+        const rlimit limit{8 << 10, 8 << 10};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
     EXPECT_EQ(c.code(), 2) << c.err;
@@ -165,7 +165,7 @@ TEST(OutputFile, RefusedWritesSayTheSystemsReasonAndKeepTheOldOutput) {
     EXPECT_EQ(fileBytes(dir.file("out.png")), before);
     EXPECT_EQ(entries(dir.path), (std::set<std::string>{"in.png", "out.png"}));
 
-    // The disk: the child mounts a 64 KB tmpfs over dir/full in a mount name space of its own and
+    // The disk: the child mounts a 16 KB tmpfs over dir/full in a mount name space of its own and
     // runs the command in it through a shell, which reports what the test cannot see from outside.
     ASSERT_EQ(std::system(("mkdir " + quote(dir.file("full"))).c_str()), 0);
     const std::string script = "cp out.png full/out.png && ./orvane render in.png full/out.png --radius 3 2>err; "
@@ -173,7 +173,7 @@ TEST(OutputFile, RefusedWritesSayTheSystemsReasonAndKeepTheOldOutput) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", dir.file("full").c_str(), "tmpfs", 0, "size=64k") != 0)
+            ::mount("tmpfs", dir.file("full").c_str(), "tmpfs", 0, "size=16k") != 0)
             ::_exit(77);
         if (::chdir(dir.path.c_str()) != 0 || ::symlink(orvanePath().c_str(), "orvane") != 0) ::_exit(78);
         ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));

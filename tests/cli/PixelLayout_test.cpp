@@ -125,7 +125,7 @@ TEST(PixelLayout, FileLayoutsToTheHostAndBack) {
     EXPECT_EQ(samplesOf<float>(back.data), samplesOf<float>(grey.data));
 }
 
-TEST(PixelLayout, AlphaIsAddedOnlyWhereTheResultIsNotOpaque) {
+TEST(PixelLayout, AlphaIsAddedOnlyWhereTheRenderAddsTransparency) {
     using ohost::App;
     ohost::Image h(2, 1, 8);  // AE: A R G B
     const uint8_t px[8] = {255, 10, 20, 30, 128, 40, 50, 60};
@@ -145,12 +145,13 @@ TEST(PixelLayout, AlphaIsAddedOnlyWhereTheResultIsNotOpaque) {
         SCOPED_TRACE(c.inputChannels);
         ocli::FileTraits traits;
         traits.channels = c.inputChannels;
+        traits.addsTransparency = true;
         const ocli::FileImage f = ocli::toFileImage(h, App::AfterEffects, traits);
         EXPECT_EQ(f.channels, c.channels);
         EXPECT_EQ(f.data, c.samples);
     }
-    // Opaque everywhere: an input without alpha gets none back.
-    h.data[4] = 255;
+    // A render that cannot make the picture transparent (its edges filled): an input without
+    // alpha gets none back, also where the blur left the alpha short of full.
     ocli::FileTraits rgb;
     rgb.channels = 3;
     EXPECT_EQ(ocli::toFileImage(h, App::AfterEffects, rgb).data, (std::vector<uint8_t>{10, 20, 30, 40, 50, 60}));

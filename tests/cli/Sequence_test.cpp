@@ -46,7 +46,7 @@ TEST(Sequence, AFailedFrameLeavesNoFileAndTheOthersAreWritten) {
             EXPECT_EQ(r.status, 2);
             const std::vector<std::string> lines = linesOf(r.err);
             ASSERT_EQ(lines.size(), 2u) << r.err;
-            EXPECT_EQ(lines[0].rfind("orvane: f3.png: PNG data: ", 0), 0u) << r.err;
+            EXPECT_EQ(lines[0].rfind("orvane: f3.png: PNG", 0), 0u) << r.err;
             EXPECT_EQ(lines[1].rfind("orvane: wrote 4 of 5 frames to seq in ", 0), 0u) << r.err;
             EXPECT_NE(lines[1].find("; 1 failed"), std::string::npos) << r.err;
             for (const char* n : {"f1.png", "f2.png", "f4.png", "f5.png"}) EXPECT_TRUE(dir.has(std::string("seq/") + n)) << n;

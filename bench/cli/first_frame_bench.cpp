@@ -5,8 +5,13 @@
 // is warm that a user's process would not have warm. The host's checks on (the tests' host:
 // render(Image)) and off (the command line's: render(ImageView), the output handed over), runs
 // of the two alternating. Prints each run and, per setting, the medians over the runs.
+// --start-team opens one parallel region of the team size the effect will ask for (the runtime's
+// maximum: After Effects' first render gets every idle thread) on the rendering thread before the
+// first frame, as the command line could while it decodes the file: the team's start-up then
+// happens before the frame.
 //
-//   cli_first_frame_bench [--runs N] [--frames M] [--checks on|off|both] [--module PATH]
+//   cli_first_frame_bench [--runs N] [--frames M] [--checks on|off|both] [--start-team] [--module PATH]
+#include <omp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -52,7 +57,7 @@ struct FrameTime {
 };
 
 // One process: renders `frames` frames and prints one line per frame.
-int child(int frames, bool checks, const std::string& modulePath) {
+int child(int frames, bool checks, bool startTeam, const std::string& modulePath) {
     std::string error;
     // Kept loaded until exit: unloading would pull the OpenMP runtime from under its idle threads.
     ohost::Module* module = ohost::Module::load(modulePath, &error).release();
@@ -63,6 +68,13 @@ int child(int frames, bool checks, const std::string& modulePath) {
     ohost::Host host(module->entry(), {ohost::App::AfterEffects, "en_US", checks});
     if (host.setUp() != 0) return 1;
     const ohost::Image in = makeFrame(1920, 1080);
+    if (startTeam) {
+#pragma omp parallel num_threads(omp_get_max_threads())
+        {
+            volatile int t = omp_get_thread_num();
+            (void)t;
+        }
+    }
     ohost::ParamValues v;
     v.radius = 64 << 16;
     v.shape = 2;  // regular octagon
@@ -134,16 +146,18 @@ int main(int argc, char** argv) {
     int runs = 9, frames = 6;
     std::string modulePath = ohost::defaultModulePath();
     std::string checks = "both";
-    bool isChild = false;
+    bool isChild = false, startTeam = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--child") isChild = true;
         else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--frames" && i + 1 < argc) frames = std::max(2, std::atoi(argv[++i]));
         else if (a == "--checks" && i + 1 < argc) checks = argv[++i];
+        else if (a == "--start-team") startTeam = true;
         else if (a == "--module" && i + 1 < argc) modulePath = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--frames M] [--checks on|off|both] [--module PATH]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--runs N] [--frames M] [--checks on|off|both] [--start-team] [--module PATH]\n",
                          argv[0]);
             return 2;
         }
@@ -152,15 +166,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--checks takes on, off or both\n");
         return 2;
     }
-    if (isChild) return child(frames, checks != "off", modulePath);
+    if (isChild) return child(frames, checks != "off", startTeam, modulePath);
 
     char self[4096];
     const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
     if (len <= 0) return 1;
     self[len] = 0;
     auto command = [&](const char* mode) {
-        return std::string("'") + self + "' --child --checks " + mode + " --frames " + std::to_string(frames) +
-               " --module '" + modulePath + "'";
+        return std::string("'") + self + "' --child --checks " + mode + (startTeam ? " --start-team" : "") +
+               " --frames " + std::to_string(frames) + " --module '" + modulePath + "'";
     };
 
     std::printf("module %s\n", modulePath.c_str());

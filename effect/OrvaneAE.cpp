@@ -202,8 +202,10 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
             // describes no buffer.
             constexpr A_long kNoStride = std::numeric_limits<A_long>::min();
             if (inRowBytes == kNoStride || outRowBytes == kNoStride) return kErrBadWorld;
-            if (inData != nullptr) inData += static_cast<int64_t>(input->height - 1) * inRowBytes;
-            if (outData != nullptr) outData += static_cast<int64_t>(output->height - 1) * outRowBytes;
+            // (A world without rows has no last row: its pointer stays.)
+            if (inData != nullptr && input->height > 0) inData += static_cast<int64_t>(input->height - 1) * inRowBytes;
+            if (outData != nullptr && output->height > 0)
+                outData += static_cast<int64_t>(output->height - 1) * outRowBytes;
             inRowBytes = -inRowBytes;
             outRowBytes = -outRowBytes;
         }

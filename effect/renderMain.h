@@ -81,7 +81,11 @@ PF_Err renderMain(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* input, 
     if (!worldsHold(*input, inData, inRowBytes, *output, outData, outRowBytes, outCols, outRows, pixelBytes))
         return kErrBadWorld;
     if (outCols == 0 || outRows == 0) return PF_Err_NONE;  // no pixel to write
-    const cv::Mat in(input->height, input->width, cvType, inData, static_cast<std::size_t>(inRowBytes));
+    // A layer without pixels has nothing behind its data pointer and row bytes to wrap (they need
+    // not even be whole samples): an empty header of its size stands in.
+    const cv::Mat in = emptyInput ? cv::Mat(input->height, input->width, cvType)
+                                  : cv::Mat(input->height, input->width, cvType, inData,
+                                            static_cast<std::size_t>(inRowBytes));
 
     if (glow && gain < 0.0009765625f) gain = 0.0009765625f;  // 2^-10: a glow always shows
     if (info.param[Blur_Shape] >= 5) KVX_ASSERT(false);

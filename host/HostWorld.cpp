@@ -28,16 +28,21 @@ void HostWorld::forEachGuard(F f) const {
     span(mem_ + memBytes_ - guard_, guard_);
 }
 
-HostWorld::HostWorld(int width, int height, int depth, int rowPad, bool bottomUp, int32_t pixelFormat,
-                     bool writeable, bool sparse)
+HostWorld::HostWorld(Shape, int width, int height, int depth, bool bottomUp, int32_t pixelFormat, bool sparse,
+                     bool checked)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       depth_(depth),
       bpp_(static_cast<std::size_t>(depth / 8) * 4),
+      payload_(bpp_ * static_cast<std::size_t>(width_)),
       bottomUp_(bottomUp),
       pixelFormat_(pixelFormat),
-      sparse_(sparse) {
-    payload_ = bpp_ * static_cast<std::size_t>(width_);
+      sparse_(sparse),
+      checked_(checked) {}
+
+HostWorld::HostWorld(int width, int height, int depth, int rowPad, bool bottomUp, int32_t pixelFormat,
+                     bool writeable, bool sparse)
+    : HostWorld(Shape{}, width, height, depth, bottomUp, pixelFormat, sparse, true) {
     rowBytes_ = payload_ + static_cast<std::size_t>(std::max(rowPad, 0));
     // A whole row of guard on either side, so that a write one row off still lands in a guard.
     guard_ = rowBytes_ + 64;
@@ -67,15 +72,7 @@ HostWorld::HostWorld(int width, int height, int depth, int rowPad, bool bottomUp
 
 HostWorld::HostWorld(Over, uint8_t* mem, int width, int height, int depth, std::size_t rowBytes,
                      int32_t pixelFormat, bool writeable)
-    : width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      depth_(depth),
-      bpp_(static_cast<std::size_t>(depth / 8) * 4),
-      bottomUp_(false),
-      pixelFormat_(pixelFormat),
-      sparse_(false),
-      checked_(false) {
-    payload_ = bpp_ * static_cast<std::size_t>(width_);
+    : HostWorld(Shape{}, width, height, depth, false, pixelFormat, false, false) {
     rowBytes_ = rowBytes;
     guard_ = 0;
     mem_ = mem;

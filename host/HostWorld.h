@@ -58,14 +58,17 @@ private:
     const uint8_t* imageRow(int y) const { return memRow(bottomUp_ ? height_ - 1 - y : y); }
     uint8_t* imageRow(int y) { return memRow(bottomUp_ ? height_ - 1 - y : y); }
 
+    // What both kinds of world share; the public constructors finish the layout.
+    struct Shape {};
+    HostWorld(Shape, int width, int height, int depth, bool bottomUp, int32_t pixelFormat, bool sparse, bool checked);
     void fillRecord(bool writeable);
 
     int width_, height_, depth_;
-    std::size_t bpp_, payload_, rowBytes_, guard_;
+    std::size_t bpp_, payload_, rowBytes_ = 0, guard_ = 0;
     bool bottomUp_;
     int32_t pixelFormat_;
     bool sparse_;
-    bool checked_ = true;
+    bool checked_;
     uint8_t* mem_ = nullptr;   // the guards and the rows: heap_'s storage, or inside map_
     std::size_t memBytes_ = 0;
     std::vector<uint8_t> heap_;

@@ -59,7 +59,8 @@ PF_Err renderMain(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* input, 
     const float f = hexagonFactor(info.param[Blur_Shape]);
     const Edge edge = edgeFromPopup(info.param[Blur_Edge], info.inputSolid);
     const GainType gainType = gainTypeFromPopup(info.param[Blur_GainType]);
-    const std::optional<float> scaled = pixelRadius(info.param[Blur_Radius], info.param[Blur_Shape], in_data->downsample_x);
+    const std::optional<float> scaled =
+        pixelRadius(info.param[Blur_Radius], info.param[Blur_Shape], in_data->downsample_x);
     if (!scaled) return kErrBadScale;
     const float radius = *scaled;
     float gain = gainValCollection<float>(static_cast<float>(info.param[Blur_Gain]) * (1.0f / 65536.0f),

@@ -187,8 +187,8 @@ struct Job {
 
     void makeInput(const ImageView& input) {
         if (checks) {
-            in = std::make_unique<HostWorld>(input.width, input.height, input.depth, o.inRowPad, bottomUp, format, false,
-                                             o.sparseWorlds);
+            in = std::make_unique<HostWorld>(input.width, input.height, input.depth, o.inRowPad, bottomUp, format,
+                                             false, o.sparseWorlds);
             in->fillFrom(input);
             in->snapshot();
         } else {

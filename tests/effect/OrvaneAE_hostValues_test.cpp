@@ -34,7 +34,7 @@ bool allZero(const Image& im) {
 // without pixels is an empty render; only the plain path's Expand grows an empty layer (smart
 // pre-render does not grow an empty rectangle), and that output is the blur of nothing:
 // transparent black.
-TEST(EmptyWorlds, RenderEmptyOrTransparent) {
+TEST(EmptyWorlds, EmptyRenderTransparentOrHostError) {
     struct Route {
         App app;
         RenderPath path;
@@ -84,6 +84,34 @@ TEST(EmptyWorlds, RenderEmptyOrTransparent) {
         }
     }
     EXPECT_GT(grown, 0);
+
+    // An output without columns or rows for a layer with pixels is a world too small for what
+    // the blur writes (or, at radius 0, for the host's copy): a host error, nothing written.
+    for (const Route& route : routes) {
+        Host& host = hostFor(route.app);
+        const Image in = randomImage(7, 5, route.depth, 1);
+        for (int edge : {2, 3}) {
+            for (double radius : {5.0, 0.0}) {
+                for (bool noColumns : {true, false}) {
+                    SCOPED_TRACE(testing::Message() << (route.app == App::Premiere ? "Premiere" : "AE") << ' '
+                                                    << (route.path == RenderPath::Smart ? "smart" : "plain") << ' '
+                                                    << route.depth << " bits, edge " << edge << " r " << radius
+                                                    << (noColumns ? ", no columns" : ", no rows"));
+                    ParamValues v;
+                    v.radius = fixed(radius);
+                    v.edge = edge;
+                    RenderOptions o;
+                    o.path = route.path;
+                    const int g = edge == 2 ? static_cast<int>(radius) : 0;
+                    (noColumns ? o.outWidthDelta : o.outHeightDelta) = -((noColumns ? 7 : 5) + 2 * g);
+                    const RenderResult r = host.render(in, v, o);
+                    EXPECT_EQ(r.err, PF_Err_BAD_CALLBACK_PARAM);
+                    expectClean(r);
+                    EXPECT_EQ(r.output.data.size(), 0u);
+                }
+            }
+        }
+    }
     EXPECT_TRUE(allSlotsFree());
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "AE_EffectCBSuites.h"
 #include "AE_EffectPixelFormat.h"
@@ -127,10 +128,15 @@ PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data) {
     return PF_Err_NONE;
 }
 
-// The rounded-up radius of the current values, as the render will compute it.
-int growOfValues(PF_InData* in_data, int32_t radiusEntry, int32_t shapeEntry) {
-    return growOf(pixelRadius(radiusEntry, shapeEntry, in_data->downsample_x));
+// The rounded-up radius of the current values, as the render will compute it; none where the
+// downsample factor puts the radius out of range.
+std::optional<int> growOfValues(PF_InData* in_data, int32_t radiusEntry, int32_t shapeEntry) {
+    const std::optional<float> radius = pixelRadius(radiusEntry, shapeEntry, in_data->downsample_x);
+    if (!radius) return std::nullopt;
+    return growOf(*radius);
 }
+
+bool fitsLong(int64_t v) { return v >= std::numeric_limits<A_long>::min() && v <= std::numeric_limits<A_long>::max(); }
 
 BlurInfo currentValues(PF_ParamDef* params[]) {
     BlurInfo info{};
@@ -141,30 +147,32 @@ BlurInfo currentValues(PF_ParamDef* params[]) {
 PF_Err FrameSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[]) {
     const BlurInfo info = currentValues(params);
     if (!blurInfoValuesValid(info)) return kErrBadParamValue;
-    const int g = growOfValues(in_data, info.param[Blur_Radius], info.param[Blur_Shape]);
+    const std::optional<int> g = growOfValues(in_data, info.param[Blur_Radius], info.param[Blur_Shape]);
+    if (!g) return kErrBadScale;
     const A_long w = params[Blur_Input]->u.ld.width;
     const A_long h = params[Blur_Input]->u.ld.height;
-    out_data->width = w;
-    out_data->height = h;
-    out_data->origin.h = 0;
-    out_data->origin.v = 0;
-    if (g == 0) return PF_Err_NONE;
-    // Scaled source size: product first, truncated toward zero (64 bits: no overflow).
-    const A_long sw = static_cast<A_long>(static_cast<int64_t>(in_data->width) * in_data->downsample_x.num /
-                                          static_cast<int64_t>(in_data->downsample_x.den));
-    const A_long sh = static_cast<A_long>(static_cast<int64_t>(in_data->height) * in_data->downsample_y.num /
-                                          static_cast<int64_t>(in_data->downsample_y.den));
-    if (info.param[Blur_Edge] == 2) {
-        out_data->width = w + 2 * g;
-        out_data->height = h + 2 * g;
-        out_data->origin.h = in_data->pre_effect_source_origin_x + g - (w - sw) / 2;
-        out_data->origin.v = in_data->pre_effect_source_origin_y + g - (h - sh) / 2;
-    } else {
-        // Same size as the input: centred the way the expanded output is, without the growth;
-        // this is the pre-effect origin when the buffer has the scaled source size.
-        out_data->origin.h = in_data->pre_effect_source_origin_x - (w - sw) / 2;
-        out_data->origin.v = in_data->pre_effect_source_origin_y - (h - sh) / 2;
+    // In 64 bits, and only what fits the record is reported.
+    int64_t width = w, height = h, originH = 0, originV = 0;
+    if (*g != 0) {
+        if (in_data->downsample_y.den == 0) return kErrBadScale;  // downsample_x's is checked with the radius
+        // Scaled source size: product first, truncated toward zero.
+        const int64_t sw = static_cast<int64_t>(in_data->width) * in_data->downsample_x.num /
+                           static_cast<int64_t>(in_data->downsample_x.den);
+        const int64_t sh = static_cast<int64_t>(in_data->height) * in_data->downsample_y.num /
+                           static_cast<int64_t>(in_data->downsample_y.den);
+        // Expand grows and shifts by g; any other edge keeps the size, centred the way the expanded
+        // output is, which is the pre-effect origin when the buffer has the scaled source size.
+        const int64_t grow = info.param[Blur_Edge] == 2 ? *g : 0;
+        width = w + 2 * grow;
+        height = h + 2 * grow;
+        originH = in_data->pre_effect_source_origin_x + grow - (w - sw) / 2;
+        originV = in_data->pre_effect_source_origin_y + grow - (h - sh) / 2;
     }
+    if (!fitsLong(width) || !fitsLong(height) || !fitsLong(originH) || !fitsLong(originV)) return kErrBadScale;
+    out_data->width = static_cast<A_long>(width);
+    out_data->height = static_cast<A_long>(height);
+    out_data->origin.h = static_cast<A_long>(originH);
+    out_data->origin.v = static_cast<A_long>(originV);
     return PF_Err_NONE;
 }
 
@@ -194,8 +202,10 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
             // describes no buffer.
             constexpr A_long kNoStride = std::numeric_limits<A_long>::min();
             if (inRowBytes == kNoStride || outRowBytes == kNoStride) return kErrBadWorld;
-            if (inData != nullptr) inData += static_cast<int64_t>(input->height - 1) * inRowBytes;
-            if (outData != nullptr) outData += static_cast<int64_t>(output->height - 1) * outRowBytes;
+            // (A world without rows has no last row: its pointer stays.)
+            if (inData != nullptr && input->height > 0) inData += static_cast<int64_t>(input->height - 1) * inRowBytes;
+            if (outData != nullptr && output->height > 0)
+                outData += static_cast<int64_t>(output->height - 1) * outRowBytes;
             inRowBytes = -inRowBytes;
             outRowBytes = -outRowBytes;
         }
@@ -245,18 +255,28 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_OutData* out_data, PF_PreRenderExtr
     if (err != PF_Err_NONE) return err;
     if (!blurInfoValuesValid(*info)) return kErrBadParamValue;
 
-    const int g = growOfValues(in_data, info->param[Blur_Radius], info->param[Blur_Shape]);
+    const std::optional<int> grow = growOfValues(in_data, info->param[Blur_Radius], info->param[Blur_Shape]);
+    if (!grow) return kErrBadScale;
+    const int g = *grow;
     PF_LRect a = result.result_rect;
     PF_LRect b = result.max_result_rect;
     const bool solid = result.solid != 0;
     const int32_t edge = info->param[Blur_Edge];
     const bool expand = edge == 2 || (edge == 1 && !solid);
+    const auto flat = [](const PF_LRect& r) { return r.left == r.right || r.top == r.bottom; };
+    const bool grows = expand && g != 0 && !flat(a) && !flat(b);
+    // Rectangles that cannot grow by g within the record's range are refused before anything is
+    // reported.
+    const auto growable = [g](const PF_LRect& r) {
+        return fitsLong(int64_t{r.left} - g) && fitsLong(int64_t{r.top} - g) && fitsLong(int64_t{r.right} + g) &&
+               fitsLong(int64_t{r.bottom} + g);
+    };
+    if (grows && (!growable(a) || !growable(b))) return kErrBadScale;
+
     info->outputSolid = !expand && solid && edge != 6;
     info->inputSolid = solid;
     if (info->outputSolid) extra->output->solid = true;
-
-    const auto flat = [](const PF_LRect& r) { return r.left == r.right || r.top == r.bottom; };
-    if (expand && g != 0 && !flat(a) && !flat(b)) {
+    if (grows) {
         for (PF_LRect* r : {&a, &b}) {
             r->left -= g;
             r->top -= g;

@@ -11,7 +11,7 @@ constexpr PF_Fixed fix(int v) { return static_cast<PF_Fixed>(v * 65536); }
 
 const ParamSpec kParams[kNumDeclaredParams] = {
     {Blur_Radius, PF_Param_FIX_SLIDER, 1, "Radius", kJa_Radius, 0,
-     {fix(0), fix(10000), fix(0), fix(250), fix(0), 1}, {}},
+     {fix(0), fix(kMaxRadiusPixels), fix(0), fix(250), fix(0), 1}, {}},
     // "Gain Type" shares id 4 with "Edge"; no parameter has id 2.
     {Blur_GainType, PF_Param_POPUP, 4, "Gain Type", kJa_GainType, PF_ParamFlag_SUPERVISE, {},
      {4, "Exp|Gamma|Glow(Shine Only)|Glow", kJa_GainTypeChoices}},

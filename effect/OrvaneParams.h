@@ -31,6 +31,9 @@ struct ParamSpec {
 
 // Parameters 1 to 6 in index order.
 const ParamSpec* paramSpecs();
+
+// The top of "Radius", in layer pixels.
+constexpr int kMaxRadiusPixels = 10000;
 constexpr int kNumDeclaredParams = 6;
 
 }  // namespace orvane

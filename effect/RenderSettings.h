@@ -3,12 +3,14 @@
 // value, and the corrected gain. Shared by frame setup, smart pre-render and the render, so the
 // output the host prepares has exactly the size the blur writes.
 #include <cstdint>
+#include <optional>
 
 #include "AE_Effect.h"
 #include "Korvex/base/BlurEnums.h"
 #include "Korvex/base/KvAssert.h"
 #include "Korvex/frame/blurMainGeometry.h"
 #include "effect/BlurInfo.h"
+#include "effect/OrvaneParams.h"
 #include "effect/RenderResources.h"
 
 namespace orvane {
@@ -17,12 +19,19 @@ namespace orvane {
 inline float hexagonFactor(int32_t shapeEntry) { return shapeEntry == 1 ? static_cast<float>(SQRT3_2) : 1.0f; }
 
 // Pixel radius at the current resolution on a 1/256 grid; the horizontal factor serves both axes.
-inline float pixelRadius(int32_t radiusEntry, int32_t shapeEntry, const PF_RationalScale& downsampleX) {
+// None where the factor is none (a zero denominator) or the radius at this resolution lies outside
+// 0 to "Radius"'s top: the blur is made for that range, and a downsample factor of at most 1,
+// which is what hosts send, never leaves it.
+inline std::optional<float> pixelRadius(int32_t radiusEntry, int32_t shapeEntry, const PF_RationalScale& downsampleX) {
+    if (downsampleX.den == 0) return std::nullopt;
     const float f = hexagonFactor(shapeEntry);
     // The product in 64 bits: a downsample numerator above 3 would overflow 32.
     const float x = static_cast<float>(static_cast<int64_t>(radiusEntry) * downsampleX.num) * f /
                     (static_cast<float>(downsampleX.den) * 65536.0f);
-    return static_cast<float>(static_cast<int>(x * 256.0f + 0.5f)) * 0.00390625f;
+    const float v = x * 256.0f + 0.5f;
+    // On (-1, top * 256 + 1) the conversion is defined and gives 0 to the top.
+    if (!(v > -1.0f && v < static_cast<float>(kMaxRadiusPixels * 256 + 1))) return std::nullopt;
+    return static_cast<float>(static_cast<int>(v)) * 0.00390625f;
 }
 
 // The rounded-up radius, the output's growth on every side when expanding.

@@ -3,7 +3,9 @@
 // without a glow, else take a render slot and a thread budget and blur into the host's output.
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "AE_Effect.h"
 #include "AE_EffectCB.h"
@@ -57,7 +59,10 @@ PF_Err renderMain(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* input, 
     const float f = hexagonFactor(info.param[Blur_Shape]);
     const Edge edge = edgeFromPopup(info.param[Blur_Edge], info.inputSolid);
     const GainType gainType = gainTypeFromPopup(info.param[Blur_GainType]);
-    const float radius = pixelRadius(info.param[Blur_Radius], info.param[Blur_Shape], in_data->downsample_x);
+    const std::optional<float> scaled =
+        pixelRadius(info.param[Blur_Radius], info.param[Blur_Shape], in_data->downsample_x);
+    if (!scaled) return kErrBadScale;
+    const float radius = *scaled;
     float gain = gainValCollection<float>(static_cast<float>(info.param[Blur_Gain]) * (1.0f / 65536.0f),
                                           static_cast<float>(info.param[Blur_Radius]) * f * (1.0f / 65536.0f),
                                           gainType, static_cast<Procision>(info.param[Blur_Procision]));
@@ -66,11 +71,22 @@ PF_Err renderMain(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* input, 
 
     if (!glow && grow == 0) return in_data->utils->copy(in_data->effect_ref, input, output, nullptr, nullptr);
 
+    // A layer without pixels blurs to nothing. Expanded, that is a transparent frame, unless the
+    // host's output has no pixels either (smart pre-render does not grow an empty rectangle).
+    const bool emptyInput = input->width == 0 || input->height == 0;
+    if (emptyInput && (output->width <= 0 || output->height <= 0)) return PF_Err_NONE;
+    // The blur's sizes are ints: the frame with its borders and its lines must fit one.
+    if (2 * std::max<int64_t>(input->width, input->height) + 4 * int64_t{grow} + 64 > INT32_MAX) return kErrBadWorld;
     const int64_t margin = edge == Edge::EXPAND ? grow : 0;
-    if (!worldsHold(*input, inData, inRowBytes, *output, outData, outRowBytes, input->width + 2 * margin,
-                    input->height + 2 * margin, pixelBytes))
+    const int64_t outCols = input->width + 2 * margin, outRows = input->height + 2 * margin;
+    if (!worldsHold(*input, inData, inRowBytes, *output, outData, outRowBytes, outCols, outRows, pixelBytes))
         return kErrBadWorld;
-    const cv::Mat in(input->height, input->width, cvType, inData, static_cast<std::size_t>(inRowBytes));
+    if (outCols == 0 || outRows == 0) return PF_Err_NONE;  // no pixel to write
+    // A layer without pixels has nothing behind its data pointer and row bytes to wrap (they need
+    // not even be whole samples): an empty header of its size stands in.
+    const cv::Mat in = emptyInput ? cv::Mat(input->height, input->width, cvType)
+                                  : cv::Mat(input->height, input->width, cvType, inData,
+                                            static_cast<std::size_t>(inRowBytes));
 
     if (glow && gain < 0.0009765625f) gain = 0.0009765625f;  // 2^-10: a glow always shows
     if (info.param[Blur_Shape] >= 5) KVX_ASSERT(false);

@@ -32,7 +32,10 @@ struct Frame {
     PF_RationalScale downsample{1, 1};
 };
 
+// A factor that is none (a numerator of 0 or below) leaves the size as it is: a test may hand the
+// effect any factor the record can hold.
 A_long fullResolution(int size, const PF_RationalScale& ds) {
+    if (ds.num <= 0) return size;
     const int64_t v = static_cast<int64_t>(size) * ds.den / ds.num;
     return static_cast<A_long>(std::min<int64_t>(v, INT32_MAX));
 }
@@ -159,7 +162,8 @@ bool validRowBytes(int64_t width, int depth, int rowPad) {
     return width * (depth / 8) * 4 + rowPad <= INT32_MAX;
 }
 
-// Everything one render() owns: the worlds and what the checks found so far.
+// Everything one render() owns: the worlds, what the checks found so far, and (checks off) the
+// output world's memory until it is handed over.
 struct Job {
     Host::State& s;
     const ParamValues& values;
@@ -168,12 +172,30 @@ struct Job {
     int depth;
     int32_t format;
     bool bottomUp;
+    bool checks;
+    OutputImage* handOver;  // render(ImageView): where the output goes; else into r.output
     std::unique_ptr<HostWorld> in, out;
     RenderResult r;
+    std::vector<uint8_t> outVector;  // checks off, render(Image)
+    PixelBuffer outBuffer;           // checks off, render(ImageView)
 
     void check() {
+        if (!checks) return;
         r.inputUntouched = r.inputUntouched && in->unchangedSinceSnapshot();
         r.guardsIntact = r.guardsIntact && in->guardsIntact() && (out == nullptr || out->guardsIntact());
+    }
+
+    void makeInput(const ImageView& input) {
+        if (checks) {
+            in = std::make_unique<HostWorld>(input.width, input.height, input.depth, o.inRowPad, bottomUp, format,
+                                             false, o.sparseWorlds);
+            in->fillFrom(input);
+            in->snapshot();
+        } else {
+            // Read only: the effect never writes the input layer, and the world is not writeable.
+            in = std::make_unique<HostWorld>(HostWorld::Over{}, const_cast<uint8_t*>(input.data), input.width,
+                                             input.height, input.depth, input.rowBytes, format, false);
+        }
     }
 
     // The output world, sized as the effect asked plus the test's deliberate mismatch.
@@ -181,17 +203,53 @@ struct Job {
         const int64_t ow = w + o.outWidthDelta, oh = h + o.outHeightDelta;
         if (!validOutputSize(w, h) || !validOutputSize(ow, oh) || !validRowBytes(ow, depth, o.outRowPad))
             return false;
-        out = std::make_unique<HostWorld>(static_cast<int>(ow), static_cast<int>(oh), depth, o.outRowPad, bottomUp,
-                                          format, true, o.sparseWorlds);
-        out->fillPattern();
+        if (checks) {
+            out = std::make_unique<HostWorld>(static_cast<int>(ow), static_cast<int>(oh), depth, o.outRowPad, bottomUp,
+                                              format, true, o.sparseWorlds);
+            out->fillPattern();
+        } else {
+            const std::size_t rowBytes = static_cast<std::size_t>(ow) * static_cast<std::size_t>(depth / 8) * 4;
+            const std::size_t bytes = rowBytes * static_cast<std::size_t>(oh);
+            uint8_t* mem;
+            if (handOver != nullptr) {
+                outBuffer.resize(bytes);
+                mem = outBuffer.data();
+            } else {
+                outVector.resize(bytes);
+                mem = outVector.data();
+            }
+            out = std::make_unique<HostWorld>(HostWorld::Over{}, mem, static_cast<int>(ow), static_cast<int>(oh), depth,
+                                              rowBytes, format, true);
+        }
         if (o.nullOutputData) out->world.data = nullptr;
         return true;
     }
 
     void finishOutput() {
         if (out == nullptr) return;
-        r.output = out->toImage();
-        r.outputUntouched = out->holdsPattern();
+        Image image;
+        image.width = out->width();
+        image.height = out->height();
+        image.depth = depth;
+        if (handOver != nullptr) {
+            handOver->width = image.width;
+            handOver->height = image.height;
+            handOver->depth = depth;
+            if (checks) {
+                handOver->data.resize(handOver->rowBytes() * static_cast<std::size_t>(image.height));
+                out->copyTo(handOver->data.data());
+            } else {
+                handOver->data = std::move(outBuffer);
+            }
+        } else if (checks) {
+            image.data.resize(image.rowBytes() * static_cast<std::size_t>(image.height));
+            out->copyTo(image.data.data());
+            r.output = std::move(image);
+        } else {
+            image.data = std::move(outVector);
+            r.output = std::move(image);
+        }
+        if (checks) r.outputUntouched = out->holdsPattern();
     }
 
     // One render command's records on this thread: its context, the current values, in_data and
@@ -322,10 +380,13 @@ PF_Err simpleCommand(Host::State& s, PF_Cmd cmd, const Faults& faults, PF_OutDat
     return err;
 }
 
-bool validImage(const Image& image) {
-    return (image.depth == 8 || image.depth == 16 || image.depth == 32) && image.width >= 0 && image.height >= 0 &&
-           image.width <= PF_MAX_WORLD_WIDTH && image.height <= PF_MAX_WORLD_HEIGHT &&
-           image.data.size() == image.rowBytes() * static_cast<std::size_t>(image.height);
+bool validView(const ImageView& image) {
+    if (image.depth != 8 && image.depth != 16 && image.depth != 32) return false;
+    if (image.width < 0 || image.height < 0 || image.width > PF_MAX_WORLD_WIDTH || image.height > PF_MAX_WORLD_HEIGHT)
+        return false;
+    const std::size_t payload = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.depth / 8) * 4;
+    if (image.rowBytes < payload || image.rowBytes > INT32_MAX) return false;
+    return image.data != nullptr || image.width == 0 || image.height == 0;
 }
 
 }  // namespace
@@ -388,12 +449,19 @@ PF_Err Host::sendPlainCommand(PF_Cmd cmd) {
     return simpleCommand(*s_, cmd, Faults{}, od, cmd == PF_Cmd_USER_CHANGED_PARAM ? &changed : nullptr);
 }
 
-RenderResult Host::render(const Image& input, const ParamValues& values, const RenderOptions& options) {
-    State& s = *s_;
+namespace {
+
+RenderResult renderFrame(Host::State& s, const ImageView& input, const ParamValues& values,
+                         const RenderOptions& options, OutputImage* handOver) {
     const bool premiere = s.config.app == App::Premiere;
-    Job job{s, values, options, Frame{}, input.depth, 0, premiere && options.bottomUp, nullptr, nullptr, {}};
-    if (!validImage(input) || options.downsampleNum <= 0 || options.downsampleDen <= 0 || options.inRowPad < 0 ||
-        options.outRowPad < 0 || !validRowBytes(input.width, input.depth, options.inRowPad)) {
+    const bool checks = s.config.checks;
+    Job job{s, values, options, Frame{}, input.depth, 0, premiere && options.bottomUp, checks, handOver,
+            nullptr, nullptr, {}, {}, {}};
+    // Without checks the worlds are the caller's memory and a tightly packed output: there are
+    // no host worlds to pad, spread out or turn upside down.
+    const bool ownWorlds = options.inRowPad != 0 || options.outRowPad != 0 || options.sparseWorlds || job.bottomUp;
+    if (!validView(input) || options.inRowPad < 0 || options.outRowPad < 0 ||
+        !validRowBytes(input.width, input.depth, options.inRowPad) || (!checks && ownWorlds)) {
         job.r.err = PF_Err_BAD_CALLBACK_PARAM;
         return job.r;
     }
@@ -405,13 +473,9 @@ RenderResult Host::render(const Image& input, const ParamValues& values, const R
         job.r.err = PF_Err_BAD_CALLBACK_PARAM;
         return job.r;
     }
-    job.frame = Frame{input.width, input.height,
-                      PF_RationalScale{options.downsampleNum, static_cast<A_u_long>(options.downsampleDen)}};
+    job.frame = Frame{input.width, input.height, PF_RationalScale{options.downsampleNum, options.downsampleDen}};
     job.format = options.pixelFormat != 0 ? options.pixelFormat : pixelFormatFor(s.config.app, input.depth);
-    job.in = std::make_unique<HostWorld>(input.width, input.height, input.depth, options.inRowPad, job.bottomUp,
-                                         job.format, false, options.sparseWorlds);
-    job.in->fillFrom(input);
-    job.in->snapshot();
+    job.makeInput(input);
     if (options.inRowBytesOverride != 0) job.in->world.rowbytes = options.inRowBytesOverride;
     if (options.nullInputData) job.in->world.data = nullptr;
 
@@ -422,6 +486,23 @@ RenderResult Host::render(const Image& input, const ParamValues& values, const R
         job.smart();
     job.r.entrySeconds = entrySeconds;
     return std::move(job.r);
+}
+
+}  // namespace
+
+RenderResult Host::render(const Image& input, const ParamValues& values, const RenderOptions& options) {
+    if (input.data.size() != input.rowBytes() * static_cast<std::size_t>(std::max(input.height, 0))) {
+        RenderResult r;
+        r.err = PF_Err_BAD_CALLBACK_PARAM;
+        return r;
+    }
+    return renderFrame(*s_, viewOf(input), values, options, nullptr);
+}
+
+RenderedFrame Host::render(const ImageView& input, const ParamValues& values, const RenderOptions& options) {
+    RenderedFrame f;
+    f.result = renderFrame(*s_, input, values, options, &f.output);
+    return f;
 }
 
 Ledger Host::ledger() const {

@@ -28,16 +28,21 @@ void HostWorld::forEachGuard(F f) const {
     span(mem_ + memBytes_ - guard_, guard_);
 }
 
-HostWorld::HostWorld(int width, int height, int depth, int rowPad, bool bottomUp, int32_t pixelFormat,
-                     bool writeable, bool sparse)
+HostWorld::HostWorld(Shape, int width, int height, int depth, bool bottomUp, int32_t pixelFormat, bool sparse,
+                     bool checked)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       depth_(depth),
       bpp_(static_cast<std::size_t>(depth / 8) * 4),
+      payload_(bpp_ * static_cast<std::size_t>(width_)),
       bottomUp_(bottomUp),
       pixelFormat_(pixelFormat),
-      sparse_(sparse) {
-    payload_ = bpp_ * static_cast<std::size_t>(width_);
+      sparse_(sparse),
+      checked_(checked) {}
+
+HostWorld::HostWorld(int width, int height, int depth, int rowPad, bool bottomUp, int32_t pixelFormat,
+                     bool writeable, bool sparse)
+    : HostWorld(Shape{}, width, height, depth, bottomUp, pixelFormat, sparse, true) {
     rowBytes_ = payload_ + static_cast<std::size_t>(std::max(rowPad, 0));
     // A whole row of guard on either side, so that a write one row off still lands in a guard.
     guard_ = rowBytes_ + 64;
@@ -62,6 +67,20 @@ HostWorld::HostWorld(int width, int height, int depth, int rowPad, bool bottomUp
         forEachGuard([](const uint8_t* p, std::size_t n) { std::memset(const_cast<uint8_t*>(p), kGuardByte, n); });
     }
 
+    fillRecord(writeable);
+}
+
+HostWorld::HostWorld(Over, uint8_t* mem, int width, int height, int depth, std::size_t rowBytes,
+                     int32_t pixelFormat, bool writeable)
+    : HostWorld(Shape{}, width, height, depth, false, pixelFormat, false, false) {
+    rowBytes_ = rowBytes;
+    guard_ = 0;
+    mem_ = mem;
+    memBytes_ = rowBytes_ * static_cast<std::size_t>(height_);
+    fillRecord(writeable);
+}
+
+void HostWorld::fillRecord(bool writeable) {
     world.reserved0 = this;
     world.world_flags = (depth_ == 16 ? PF_WorldFlag_DEEP : 0) | (writeable ? PF_WorldFlag_WRITEABLE : 0);
     world.data = reinterpret_cast<PF_PixelPtr>(height_ > 0 && bottomUp_ ? memRow(height_ - 1) : memRow(0));
@@ -86,9 +105,10 @@ std::vector<uint8_t> HostWorld::keptBytes() const {
 
 // A world without columns has no bytes to copy, and an image without them no storage: memcpy
 // must not see its null pointer even for zero bytes.
-void HostWorld::fillFrom(const Image& image) {
+void HostWorld::fillFrom(const ImageView& image) {
     if (payload_ == 0) return;
-    for (int y = 0; y < height_; ++y) std::memcpy(imageRow(y), image.row(y), payload_);
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(imageRow(y), image.data + image.rowBytes * static_cast<std::size_t>(y), payload_);
 }
 
 void HostWorld::fillPattern() {
@@ -100,6 +120,7 @@ void HostWorld::snapshot() { snapshot_ = keptBytes(); }
 bool HostWorld::unchangedSinceSnapshot() const { return sparse_ ? snapshot_ == keptBytes() : snapshot_ == heap_; }
 
 bool HostWorld::guardsIntact() const {
+    if (!checked_) return true;
     bool intact = true;
     forEachGuard([&intact](const uint8_t* p, std::size_t n) {
         intact = intact && std::all_of(p, p + n, [](uint8_t b) { return b == kGuardByte; });
@@ -115,11 +136,9 @@ bool HostWorld::holdsPattern() const {
     return true;
 }
 
-Image HostWorld::toImage() const {
-    Image image(width_, height_, depth_);
-    if (payload_ == 0) return image;
-    for (int y = 0; y < height_; ++y) std::memcpy(image.row(y), imageRow(y), payload_);
-    return image;
+void HostWorld::copyTo(uint8_t* dst) const {
+    if (payload_ == 0) return;
+    for (int y = 0; y < height_; ++y) std::memcpy(dst + payload_ * static_cast<std::size_t>(y), imageRow(y), payload_);
 }
 
 bool HostWorld::containsRange(const uint8_t* p, std::size_t n) const {

@@ -3,7 +3,8 @@
 // bytes around it and in every row's padding, so that a stray write shows up after the command.
 // A sparse world lies in an anonymous mapping reserved without backing, between two
 // inaccessible pages: rows may then be gigabytes apart while only the touched pages cost memory,
-// and only a window at either end of each guard region is filled and checked.
+// and only a window at either end of each guard region is filled and checked. An unchecked
+// world is laid over memory its creator owns: no guards, nothing filled or checked.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,6 +25,10 @@ public:
     // cannot be had.
     HostWorld(int width, int height, int depth, int rowPad, bool bottomUp, int32_t pixelFormat, bool writeable,
               bool sparse = false);
+    // Unchecked, top-down rows `rowBytes` apart from `mem`, which must outlive the world.
+    struct Over {};
+    HostWorld(Over, uint8_t* mem, int width, int height, int depth, std::size_t rowBytes, int32_t pixelFormat,
+              bool writeable);
     ~HostWorld();
     HostWorld(const HostWorld&) = delete;
     HostWorld& operator=(const HostWorld&) = delete;
@@ -36,13 +41,13 @@ public:
     std::size_t bytesPerPixel() const { return bpp_; }
     int32_t pixelFormat() const { return pixelFormat_; }
 
-    void fillFrom(const Image& image);  // same size and depth
+    void fillFrom(const ImageView& image);  // same size and depth
     void fillPattern();
     void snapshot();                   // remembers the whole allocation
     bool unchangedSinceSnapshot() const;
-    bool guardsIntact() const;
+    bool guardsIntact() const;         // always true unchecked
     bool holdsPattern() const;         // every pixel byte is still the fill byte
-    Image toImage() const;             // top-down, tightly packed
+    void copyTo(uint8_t* dst) const;   // the pixels top-down, tightly packed
 
     // [p, p + n) lies inside the pixel rows (row padding included, guards excluded).
     bool containsRange(const uint8_t* p, std::size_t n) const;
@@ -53,11 +58,17 @@ private:
     const uint8_t* imageRow(int y) const { return memRow(bottomUp_ ? height_ - 1 - y : y); }
     uint8_t* imageRow(int y) { return memRow(bottomUp_ ? height_ - 1 - y : y); }
 
+    // What both kinds of world share; the public constructors finish the layout.
+    struct Shape {};
+    HostWorld(Shape, int width, int height, int depth, bool bottomUp, int32_t pixelFormat, bool sparse, bool checked);
+    void fillRecord(bool writeable);
+
     int width_, height_, depth_;
-    std::size_t bpp_, payload_, rowBytes_, guard_;
+    std::size_t bpp_, payload_, rowBytes_ = 0, guard_ = 0;
     bool bottomUp_;
     int32_t pixelFormat_;
     bool sparse_;
+    bool checked_;
     uint8_t* mem_ = nullptr;   // the guards and the rows: heap_'s storage, or inside map_
     std::size_t memBytes_ = 0;
     std::vector<uint8_t> heap_;

@@ -4,13 +4,28 @@
 // it frees, which command comes when). The tests, the command line and the benchmarks all drive
 // the effect through it.
 //
+// Checks (HostConfig::checks, on by default): the host renders into worlds of its own, with
+// guard bytes around and between the rows, a copy of the input that is compared with a snapshot
+// afterwards and an output filled with a pattern, and copies the output out; RenderResult says
+// what the checks found. That is what the tests want and pure cost for a user. Off (the command
+// line): no guard, no copy, no comparison, no pattern; the input world is laid over the caller's
+// pixels, which must stay alive and unchanged until render() returns, and the output world's
+// memory is handed to the caller afterwards: render(ImageView) moves out a PixelBuffer that was
+// never cleared (the effect writes every pixel of a successful render), render(Image) a
+// std::vector (zero-filled by the vector itself). The options that shape the host's own worlds
+// (row pads, sparse worlds, bottom-up buffers) need checks on; without them a render is refused
+// (PF_Err_BAD_CALLBACK_PARAM).
+//
 // Thread safety: after setUp(), render() may be called from any number of threads at once
 // (multi-frame rendering); each call builds its own records and worlds.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "hostapi/AE_Effect.h"
@@ -33,6 +48,55 @@ struct Image {
     std::size_t bytesPerPixel() const { return static_cast<std::size_t>(depth / 8) * 4; }
     std::size_t rowBytes() const { return bytesPerPixel() * static_cast<std::size_t>(width); }
     uint8_t* row(int y) { return data.data() + rowBytes() * static_cast<std::size_t>(y); }
+    const uint8_t* row(int y) const { return data.data() + rowBytes() * static_cast<std::size_t>(y); }
+};
+
+// Where a caller's frame lies: host layout (as Image), rows top-down, `rowBytes` apart (at least
+// the width's pixels). The host only reads it.
+struct ImageView {
+    const uint8_t* data = nullptr;  // null only for a frame without pixels
+    int width = 0;
+    int height = 0;
+    int depth = 8;
+    std::size_t rowBytes = 0;
+};
+
+inline ImageView viewOf(const Image& image) {
+    return ImageView{image.data.data(), image.width, image.height, image.depth, image.rowBytes()};
+}
+
+// A byte vector whose resize() leaves new bytes as they are (default-, not value-initialised):
+// memory that the effect overwrites is not cleared first.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() noexcept = default;
+    template <class U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using PixelBuffer = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
+
+// An output world's pixels as render(ImageView) hands them over: host layout, top-down, tightly
+// packed. With checks off this is the world's own memory; after a failed render its contents
+// mean nothing.
+struct OutputImage {
+    int width = 0;
+    int height = 0;
+    int depth = 8;
+    PixelBuffer data;  // height * rowBytes()
+    std::size_t bytesPerPixel() const { return static_cast<std::size_t>(depth / 8) * 4; }
+    std::size_t rowBytes() const { return bytesPerPixel() * static_cast<std::size_t>(width); }
     const uint8_t* row(int y) const { return data.data() + rowBytes() * static_cast<std::size_t>(y); }
 };
 
@@ -73,8 +137,9 @@ struct Faults {
 struct RenderOptions {
     RenderPath path = RenderPath::Smart;
     bool solid = false;             // the host reports the input layer as solid (smart path)
-    int downsampleNum = 1;          // downsample factor num/den on both axes; the input image is
-    int downsampleDen = 1;          //   already at that resolution
+    int32_t downsampleNum = 1;      // downsample factor num/den on both axes, handed over as it is
+    uint32_t downsampleDen = 1;     //   (any value the record holds); the input image is already
+                                    //   at that resolution
     bool bottomUp = false;          // Premiere Pro: bottom-up buffers (negative row bytes)
     int32_t pixelFormat = 0;        // 0: the format of the image's depth for this host; else the
                                     //   code the format queries report
@@ -92,9 +157,10 @@ struct RenderOptions {
 
 struct RenderResult {
     PF_Err err = 0;
-    Image output;                   // the output world, top-down, host layout
+    Image output;                   // the output world, top-down, host layout (render(Image))
     int originX = 0;                // where input pixel (0, 0) lands in the output
     int originY = 0;
+    // What the checks found; with checks off nothing is examined and these stay true.
     bool guardsIntact = true;       // no byte around or between the output rows was written
     bool inputUntouched = true;     // the input world is as the host handed it over
     bool outputUntouched = true;    // the output world still holds the host's fill pattern
@@ -105,6 +171,13 @@ struct RenderResult {
     std::string message;            // return_msg
     bool displayError = false;      // PF_OutFlag_DISPLAY_ERROR_MESSAGE was set
     double entrySeconds = 0;        // time spent inside the effect's entry point (its commands)
+};
+
+// What render(ImageView) returns: the result without its pixels (result.output stays empty) and
+// the output world's pixels.
+struct RenderedFrame {
+    RenderResult result;
+    OutputImage output;
 };
 
 // What the effect took from the host and gave back, counted over the host's life.
@@ -146,6 +219,7 @@ struct HostConfig {
     App app = App::AfterEffects;
     std::string language = "en_US";  // what the AE App Suite's language query writes (its first
                                      //   5 characters: the caller's buffer holds 6 bytes)
+    bool checks = true;              // the host's checks of the worlds (see the top of this file)
 };
 
 class Host {
@@ -177,6 +251,8 @@ public:
     // One frame, through frame setup + render (plain) or smart pre-render + smart render + the
     // delete function (smart). Sizes the output from what the effect reported.
     RenderResult render(const Image& input, const ParamValues& values, const RenderOptions& options = {});
+    // The same from a frame the caller keeps; the output's memory is moved out to the caller.
+    RenderedFrame render(const ImageView& input, const ParamValues& values, const RenderOptions& options = {});
 
     // Any command with empty records, for commands the effect must ignore.
     PF_Err sendPlainCommand(PF_Cmd cmd);

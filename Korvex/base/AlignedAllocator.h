@@ -1,5 +1,8 @@
 #pragma once
-// Allocator handing out blocks aligned to Align bytes; failure throws std::bad_alloc.
+// Allocator handing out blocks aligned to Align bytes; failure throws std::bad_alloc. Elements a
+// container value-initialises (resize() of a byte vector) are default-initialised instead, so
+// growing scratch clears nothing: fresh pages come zeroed from the kernel once, on the thread
+// that first touches them, and every user writes what it reads.
 //
 // Blocks of 2 MiB or more are aligned to 2 MiB and advised for transparent huge pages: a frame's
 // scratch is first touched page by page, and on these machines each 4 KiB fault costs several
@@ -7,6 +10,8 @@
 // The advice is a hint only; where the kernel refuses it the block is used as it is.
 #include <cstddef>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -56,6 +61,15 @@ struct AlignedAllocator {
     }
     void deallocate(T* p, std::size_t n) noexcept {
         ::operator delete(p, std::align_val_t(kvx::blockAlignment(n * sizeof(T), Align)));
+    }
+
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 
     template <class U>

@@ -16,9 +16,9 @@ using SlotBuffers = std::array<ScratchVector, 5>;
 using ThreadBufferArray = std::array<SlotBuffers, kRenderSlots>;
 
 // Resize to exactly `total` bytes. Growing past the capacity moves to a block of
-// max(2 * capacity, total) bytes, so repeated renders settle on one allocation; new bytes are
-// zero, old bytes keep their values, shrinking keeps the storage. On failure std::bad_alloc
-// leaves the vector as it was.
+// max(2 * capacity, total) bytes, so repeated renders settle on one allocation; new bytes are not
+// cleared (their users write every byte they read), old bytes keep their values, shrinking keeps
+// the storage. On failure std::bad_alloc leaves the vector as it was.
 inline void resizeScratch(ScratchVector& v, std::size_t total) {
     if (total > v.capacity()) {
         if (total > v.max_size()) throw std::bad_alloc();

@@ -86,6 +86,10 @@ cv::Mat blurSoA(const cv::Mat& in, float radius, Edge edge, GainType gainType, f
     // Before any allocation: a budget that stops the frame must not wait for gigabytes of planes.
     const BitBudgets budgets = computeBitBudgets<CS, Kernel>(radius);
 
+    // An output without pixels has nothing to blur into, and its planes may have no memory at
+    // all: no phase may run on their null pointers.
+    if (geo.outRows == 0 || geo.outCols == 0) return cv::Mat(geo.outRows, geo.outCols, in.type());
+
     SlotBuffers& slotBuffers = buffers[slot];
     ScratchVector& frameVec = slotBuffers[4];
     resizeScratch(frameVec, static_cast<std::size_t>(geo.totalBytes(scratchOutput)));

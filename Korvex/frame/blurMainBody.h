@@ -112,7 +112,10 @@ void solidConvertBand(FrameBlur<CS>& f, int y0, int y1) {
     const int ds = static_cast<int>(f.geo.planeStride);
     const int w = f.in.cols;
     if constexpr (K::is8 || K::is16) {
-        // Every curve is a table lookup here; the alpha plane is not used.
+        // Every curve is a table lookup here. The alpha plane is not used, but it is blurred
+        // with the others, so it gets zeros rather than whatever its memory held.
+        using AlpT = typename CS::Alp::Storage::Real;
+        if (y1 > y0) zeroPlaneRegion<AlpT>(rowAt(f.alphaPtr, ds, y0), ds, w, y1 - y0);
         if (f.gainType == GainType::NONE) {
             convIPPx<NoSIMD<float>, MAX_VAL, PIX, ColT>(src, ss, dst, ds, f.CDataBits, y0, y1, w);
         } else if constexpr (std::is_same_v<ColT, float>) {

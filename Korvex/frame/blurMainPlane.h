@@ -80,27 +80,31 @@ void fillPlaneBorder(T* image, int stride, int cols, int rows, int border, Edge 
     }
 }
 
+// Zeroes `cols` samples on each of `rows` rows from `first`, the rows `stride` bytes apart.
+template <class T>
+void zeroPlaneRegion(T* first, int stride, int cols, int rows) {
+    if (cols <= 0 || rows <= 0) return;
+    const IppiSize roi{cols, rows};
+    if constexpr (std::is_same_v<T, unsigned char>) {
+        ippiSet_8u_C1R(0, first, stride, roi);
+    } else if constexpr (std::is_same_v<T, unsigned short> || std::is_same_v<T, HalfFloat::float16>) {
+        ippiSet_16u_C1R(0, reinterpret_cast<uint16_t*>(first), stride, roi);
+    } else if constexpr (std::is_same_v<T, float>) {
+        ippiSet_32f_C1R(0.0f, first, stride, roi);
+    } else {
+        static_assert(std::is_same_v<T, double>, "no zero fill for this sample type");
+        unsigned char* base = reinterpret_cast<unsigned char*>(first);
+        for (int y = 0; y < rows; ++y)
+            std::memset(base + static_cast<std::ptrdiff_t>(y) * stride, 0, static_cast<std::size_t>(cols) * sizeof(T));
+    }
+}
+
 // Zeroes, on every one of `rows` rows, the samples from column `cols` to the end of the stride:
 // rows are laid out for four- or eight-byte samples, so narrower samples leave room the blur
 // reads as part of its lines.
 template <class T>
 void clearPlaneSlack(T* plane, int stride, int cols, int rows) {
-    const int slack = stride / static_cast<int>(sizeof(T)) - cols;
-    if (slack <= 0 || rows <= 0) return;
-    const IppiSize roi{slack, rows};
-    if constexpr (std::is_same_v<T, unsigned char>) {
-        ippiSet_8u_C1R(0, plane + cols, stride, roi);
-    } else if constexpr (std::is_same_v<T, unsigned short> || std::is_same_v<T, HalfFloat::float16>) {
-        ippiSet_16u_C1R(0, reinterpret_cast<uint16_t*>(plane + cols), stride, roi);
-    } else if constexpr (std::is_same_v<T, float>) {
-        ippiSet_32f_C1R(0.0f, plane + cols, stride, roi);
-    } else {
-        static_assert(std::is_same_v<T, double>, "no slack fill for this sample type");
-        unsigned char* base = reinterpret_cast<unsigned char*>(plane + cols);
-        for (int y = 0; y < rows; ++y)
-            std::memset(base + static_cast<std::ptrdiff_t>(y) * stride, 0,
-                        static_cast<std::size_t>(slack) * sizeof(double));
-    }
+    zeroPlaneRegion(plane + cols, stride, stride / static_cast<int>(sizeof(T)) - cols, rows);
 }
 
 // Vertical squeeze by sqrt(3)/2 of the whole bordered plane before the hexagon blur: weighted

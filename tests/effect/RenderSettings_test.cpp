@@ -22,11 +22,11 @@ TEST(PixelRadius, WorkedValues) {
         {127, 2, {1, 1}, 0.0f, 0},                // below 1/512 pixel rounds to 0
         {129, 2, {1, 1}, 0.00390625f, 1},         // just above it: one pixel of growth
         {655360000, 4, {1, 1}, 10000.0f, 10000},  // the largest radius
-        {655360000, 4, {5, 1}, 50000.0f, 50000},  // a numerator that would overflow 32 bits
+        {655360000, 4, {5, 5}, 10000.0f, 10000},  // a product that would overflow 32 bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.radius);
-        EXPECT_EQ(pixelRadius(c.radius, c.shape, c.down), c.pixels);
+        EXPECT_EQ(pixelRadius(c.radius, c.shape, c.down), std::optional<float>(c.pixels));
         EXPECT_EQ(growOf(c.pixels), c.grow);
     }
     EXPECT_EQ(hexagonFactor(1), 0.8660253882408142f);

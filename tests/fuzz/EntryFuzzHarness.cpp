@@ -1,5 +1,6 @@
 #include "tests/fuzz/EntryFuzzHarness.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -29,7 +30,8 @@ using ohost::RenderResult;
 // In-range radii are kept to this many pixels at the current resolution: at the top of the
 // declared range (10000) an expanded frame needs gigabytes of output world and scratch and
 // seconds per run, which would only fuzz the allocator. The range checks still get every raw
-// value, in range or not.
+// value, in range or not, and radii that a downsample factor puts clearly beyond the top (which
+// the effect refuses before it allocates anything) stay as they are.
 constexpr int kMaxPixelRadius = 200;
 constexpr int32_t kRadiusMax = 655360000;  // 10000 in 16.16, the top of the declared range
 
@@ -68,9 +70,12 @@ int32_t popupValue(uint8_t b, int n) {
     return odd[(b - 0xE0) % 8];
 }
 
-int32_t radiusValue(const FuzzCase& c, int num, int den) {
+// `shapeFactor` is the hexagon's sqrt(3)/2 or 1: the pixel radius the effect computes.
+int32_t radiusValue(const FuzzCase& c, int32_t num, uint32_t den, double shapeFactor) {
     const uint32_t r = c.radiusRaw;
-    const int64_t maxRaw = static_cast<int64_t>(kMaxPixelRadius) * 65536 * den / num;
+    const bool factor = num > 0 && den != 0;
+    // The raw value of kMaxPixelRadius pixels at this resolution (shape aside).
+    const int64_t maxRaw = static_cast<int64_t>(kMaxPixelRadius) * 65536 * (factor ? den : 1) / (factor ? num : 1);
     int64_t v;
     switch (c.radiusMode % 8) {
         case 0: v = r % (16 * 65536 + 1); break;
@@ -88,8 +93,32 @@ int32_t radiusValue(const FuzzCase& c, int num, int den) {
         }
         default: v = asInt(r); break;
     }
-    if (v >= 0 && v <= kRadiusMax) v %= maxRaw + 1;
+    if (v < 0 || v > kRadiusMax || !factor) return static_cast<int32_t>(v);
+    // At most kMaxPixelRadius at this resolution, unless the effect will certainly refuse the
+    // radius (a pixel beyond the top leaves room for its single-precision arithmetic).
+    const double pixels = static_cast<double>(v) * num / (static_cast<double>(den) * 65536.0);
+    if (pixels > kMaxPixelRadius && pixels * shapeFactor <= kRadiusMax / 65536.0 + 1.0) v %= maxRaw + 1;
     return static_cast<int32_t>(v);
+}
+
+// The downsample factor: small ones mostly, else any the record holds.
+void downsampleOf(const FuzzCase& c, RenderOptions& o) {
+    const uint8_t b = c.downsample;
+    if (b < 0x80) {
+        o.downsampleNum = 1 + (b & 3);
+        o.downsampleDen = 1u + (b >> 2) % 8;
+        return;
+    }
+    const int32_t nums[] = {0, 1, -1, 2, 27, 1000, INT32_MIN, INT32_MAX};
+    const uint32_t dens[] = {0, 1, 2, 3, 1000, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+    const int32_t rawNum = asInt(c.downsampleNumRaw);
+    const uint32_t rawDen = c.downsampleDenRaw;
+    switch ((b >> 2) & 3) {
+        case 0: o.downsampleNum = rawNum; o.downsampleDen = rawDen; break;
+        case 1: o.downsampleNum = rawNum; o.downsampleDen = 1u + rawDen % 8; break;
+        case 2: o.downsampleNum = 1 + static_cast<int32_t>(c.downsampleNumRaw % 4); o.downsampleDen = rawDen; break;
+        default: o.downsampleNum = nums[c.downsampleNumRaw % 8]; o.downsampleDen = dens[rawDen % 8]; break;
+    }
 }
 
 int32_t gainValue(const FuzzCase& c) {
@@ -285,6 +314,10 @@ FuzzCase decode(const uint8_t* data, std::size_t size) {
     c.fault[1] = r.u8();
     c.faultArg = r.u8();
     c.setupFault = r.u8();
+    if (c.downsample >= 0x80) {
+        c.downsampleNumRaw = r.u32();
+        c.downsampleDenRaw = r.u32();
+    }
     c.pixels = r.rest();
     return c;
 }
@@ -303,6 +336,10 @@ std::vector<uint8_t> encode(const FuzzCase& c) {
     out.push_back(c.fault[1]);
     out.push_back(c.faultArg);
     out.push_back(c.setupFault);
+    if (c.downsample >= 0x80) {
+        put32(out, c.downsampleNumRaw);
+        put32(out, c.downsampleDenRaw);
+    }
     out.insert(out.end(), c.pixels.begin(), c.pixels.end());
     return out;
 }
@@ -321,13 +358,13 @@ std::string runCase(const FuzzCase& c, int32_t* err) {
     const int32_t idle = nowIdleThreads.load();
 
     const int depth = c.depth % 3 == 0 ? 8 : c.depth % 3 == 1 ? 16 : 32;
-    const int w = c.width % 64 + 1, h = c.height % 64 + 1;
+    const auto side = [](uint8_t b) { return b >= 0xF0 ? 0 : b % 64 + 1; };
+    const int w = side(c.width), h = side(c.height);
     RenderOptions o;
     o.path = (c.flags & 2) != 0 ? RenderPath::Smart : RenderPath::Plain;
     o.solid = (c.flags & 8) != 0;
     o.bottomUp = (c.flags & 16) != 0;
-    o.downsampleNum = 1 + (c.downsample & 3);
-    o.downsampleDen = 1 + (c.downsample >> 2) % 8;
+    downsampleOf(c, o);
     if (c.format >= 128) {
         const int32_t formats[] = {PF_PixelFormat_ARGB32,       PF_PixelFormat_ARGB64,       PF_PixelFormat_ARGB128,
                                    PrPixelFormat_BGRA_4444_8u,  PrPixelFormat_BGRA_4444_16u, PrPixelFormat_BGRA_4444_32f,
@@ -351,7 +388,8 @@ std::string runCase(const FuzzCase& c, int32_t* err) {
     // of one row is read only at row 0, so there any value is fair where the pixels are no wider
     // than the world's.
     if (c.rowBytesMode >= 160) {
-        const int64_t real = static_cast<int64_t>(w) * depth / 2 + c.inRowPad;
+        // (At least 1: a world without columns or padding has rows of no bytes.)
+        const int64_t real = std::max<int64_t>(static_cast<int64_t>(w) * depth / 2 + c.inRowPad, 1);
         const bool flip = (c.rowBytesMode & 1) != 0;
         const int sign = (premiere && o.bottomUp) != flip ? -1 : 1;
         if (h == 1 && claimedDepth(premiere, smart, format, depth) <= depth && (c.rowBytesMode & 2) != 0) {
@@ -368,12 +406,12 @@ std::string runCase(const FuzzCase& c, int32_t* err) {
     addFault(c.fault[1], c.faultArg, f, o);
 
     ParamValues v;
-    v.radius = radiusValue(c, o.downsampleNum, o.downsampleDen);
     v.gainType = popupValue(c.popup[0], 4);
     v.gain = gainValue(c);
     v.edge = popupValue(c.popup[1], 6);
     v.shape = popupValue(c.popup[2], 4);
     v.accuracy = popupValue(c.popup[3], 3);
+    v.radius = radiusValue(c, o.downsampleNum, o.downsampleDen, v.shape == 1 ? 0.8660254037844386 : 1.0);
 
     const Image in = makeImage(c, w, h, depth);
     const RenderResult r = host.render(in, v, o);

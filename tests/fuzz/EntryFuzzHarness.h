@@ -21,8 +21,8 @@ struct FuzzCase {
     uint8_t flags = 0;         // bit 0 Premiere Pro, 1 smart path, 2 "ja_JP", 3 solid layer, 4 bottom-up
     uint8_t depth = 0;         // % 3: 8, 16, 32 bits per channel
     uint8_t format = 0;        // < 128: the depth's own format; else a code from a table, declared or not
-    uint8_t width = 0;         // % 64 + 1
-    uint8_t height = 0;        // % 64 + 1
+    uint8_t width = 0;         // % 64 + 1; from 0xF0 up 0 (a world without columns)
+    uint8_t height = 0;        // % 64 + 1; from 0xF0 up 0 (without rows)
     uint8_t inRowPad = 0;      // bytes after every input row
     uint8_t outRowPad = 0;     // bytes after every output row
     uint8_t rowBytesMode = 0;  // < 160: the input's own row bytes; else an override from rowBytesRaw
@@ -30,7 +30,9 @@ struct FuzzCase {
     uint32_t rowBytesRaw = 0;
     uint8_t outDelta = 0;      // output world larger or smaller than asked (0, -1, 1, -2, 2, 3 by
                                //   nibble % 6): low nibble columns, high nibble rows
-    uint8_t downsample = 0;    // num 1 + (b & 3), den 1 + (b >> 2) % 8
+    uint8_t downsample = 0;    // below 0x80: num 1 + (b & 3), den 1 + (b >> 2) % 8; from 0x80 up the
+                               //   raw fields below, over the record's whole ranges ((b >> 2) & 3:
+                               //   both raw, raw num, raw den, or extremes of both)
     uint8_t radiusMode = 0;    // how radiusRaw becomes the "Radius" value (in range, or not)
     uint32_t radiusRaw = 0;
     uint8_t gainMode = 0;      // how gainRaw becomes the "Gain" value
@@ -39,6 +41,8 @@ struct FuzzCase {
     uint8_t fault[2] = {};     // host failures during the render, each one or none
     uint8_t faultArg = 0;      // low 2 bits: the error failing callbacks return; bits 2-4: parameter index
     uint8_t setupFault = 0;    // a failure during global or parameter setup, or none
+    uint32_t downsampleNumRaw = 0;  // only present (and encoded) when downsample >= 0x80
+    uint32_t downsampleDenRaw = 0;
     std::vector<uint8_t> pixels;  // sample bytes, repeated over the frame
 };
 

@@ -116,6 +116,34 @@ int main(int argc, char** argv) {
     c.setupFault = 0xC0 + 4;  // add_param of "Gain" fails
     add("seed-setup-add-param-fails", c);
 
+    // Worlds without columns or rows: once the empty output stopped the blur at an assertion,
+    // and a frame without rows passed its null plane to memset.
+    c = base(SMART, 0, 7, 7, 5);
+    c.width = 0xF0;  // no columns
+    add("seed-ae-smart-8-no-columns-auto", c);
+
+    c = base(PR, 2, 10, 1, 0);
+    c.height = 0xF0;  // no rows
+    c.popup[0] = 2;   // Glow(Shine Only) at radius 0
+    add("seed-pr-32-no-rows-glow", c);
+
+    // Downsample factors from the record's whole ranges: a numerator of 1000 at radius 10000 (once
+    // an overflowing float-to-int conversion), and a zero denominator.
+    c = base(SMART, 0, 8, 6, 0);
+    c.downsample = 0x80;  // both raw
+    c.downsampleNumRaw = 1000;
+    c.downsampleDenRaw = 1;
+    c.radiusMode = 6;
+    c.radiusRaw = 5u << 24;  // 10000, the top of the range
+    add("seed-downsample-1000-radius-10000", c);
+
+    c = base(0, 1, 8, 6, 3);
+    c.downsample = 0x80 | (2 << 2);  // raw denominator
+    c.downsampleNumRaw = 0;
+    c.downsampleDenRaw = 0;
+    c.popup[1] = 1;  // Expand
+    add("seed-downsample-zero-denominator", c);
+
     for (const auto& [name, fc] : seeds) {
         const std::vector<uint8_t> bytes = orvfuzz::encode(fc);
         std::ofstream out(std::string(argv[1]) + "/" + name, std::ios::binary);

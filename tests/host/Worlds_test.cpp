@@ -1,5 +1,6 @@
 // The host's worlds: guard bytes catch stray writes, bottom-up buffers give the same image back,
-// and the copy callback never writes outside a buffer.
+// the copy callback never writes outside a buffer, and without checks the worlds are the
+// caller's memory.
 #include <gtest/gtest.h>
 
 #include "FakeEffect.h"
@@ -155,6 +156,59 @@ TEST(HostWorlds, CopyRefusesWhatWouldWriteOutsideABuffer) {
         }
     }
     EXPECT_EQ(host.ledger().copies, static_cast<long>(std::size(cases)));
+}
+
+// Checks off: the input world is the caller's pixels (padded rows as they are) and the output
+// handed back is the output world's own memory, on both paths; the options that need the host's
+// own worlds are refused.
+TEST(HostWorlds, UncheckedWorldsAreTheCallersMemory) {
+    fake::Effect& e = fake::reset();
+    const void* seenInput = nullptr;
+    const void* seenOutput = nullptr;
+    A_long seenRowBytes = 0;
+    auto see = [&](PF_LayerDef* input, PF_LayerDef* output) {
+        seenInput = input->data;
+        seenRowBytes = input->rowbytes;
+        seenOutput = output->data;
+    };
+    e.render = [&](PF_InData* in, PF_OutData*, PF_ParamDef** params, PF_LayerDef* output, void*) -> PF_Err {
+        see(&params[0]->u.ld, output);
+        return in->utils->copy(in->effect_ref, &params[0]->u.ld, output, nullptr, nullptr);
+    };
+    const fake::Handler smartCopy = e.smartRender;
+    e.smartRender = [&](PF_InData* in, PF_OutData* od, PF_ParamDef** p, PF_LayerDef* o, void* extra) -> PF_Err {
+        auto* x = static_cast<PF_SmartRenderExtra*>(extra);
+        PF_EffectWorld *src = nullptr, *dst = nullptr;
+        x->cb->checkout_layer_pixels(in->effect_ref, 0, &src);
+        x->cb->checkout_output(in->effect_ref, &dst);
+        if (src != nullptr && dst != nullptr) see(src, dst);
+        return smartCopy(in, od, p, o, extra);
+    };
+    Host host(fake::entry, HostConfig{App::AfterEffects, "en_US", false});
+    ASSERT_EQ(host.setUp(), PF_Err_NONE);
+    const ohost::Image frame = fake::pattern(6, 5, 16);
+    std::vector<uint8_t> padded(5 * 64, 0xEE);  // rows of 48 bytes, 64 apart
+    for (int y = 0; y < 5; ++y) std::memcpy(&padded[y * 64], frame.row(y), 48);
+    const ohost::ImageView view{padded.data(), 6, 5, 16, 64};
+    for (RenderPath path : {RenderPath::Plain, RenderPath::Smart}) {
+        SCOPED_TRACE(path == RenderPath::Smart ? "smart" : "plain");
+        RenderOptions o;
+        o.path = path;
+        ohost::RenderedFrame f = host.render(view, {}, o);
+        ASSERT_EQ(f.result.err, PF_Err_NONE);
+        EXPECT_EQ(seenInput, padded.data());
+        EXPECT_EQ(seenRowBytes, 64);
+        EXPECT_EQ(seenOutput, static_cast<const void*>(f.output.data.data()));
+        EXPECT_EQ(std::vector<uint8_t>(f.output.data.begin(), f.output.data.end()), frame.data);
+        EXPECT_TRUE(f.result.output.data.empty());
+    }
+    for (auto set : std::vector<std::function<void(RenderOptions&)>>{
+             [](RenderOptions& o) { o.inRowPad = 4; }, [](RenderOptions& o) { o.outRowPad = 4; },
+             [](RenderOptions& o) { o.sparseWorlds = true; }}) {
+        RenderOptions o;
+        set(o);
+        EXPECT_EQ(host.render(view, {}, o).result.err, PF_Err_BAD_CALLBACK_PARAM);
+    }
 }
 
 }  // namespace

@@ -68,19 +68,18 @@ TEST(HalfFloat, RoundTripsEveryHalfAndRoundsMidpointsToEven) {
     }
 }
 
-TEST(ScratchVector, AlignedGrowOnlyAndZeroFilled) {
+TEST(ScratchVector, AlignedGrowOnlyAndNeverCleared) {
     ScratchVector v;
     resizeScratch(v, 1000);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(v.data()) % 512, 0u);
-    for (unsigned char c : v) ASSERT_EQ(c, 0);
     std::memset(v.data(), 7, v.size());
     const std::size_t cap = v.capacity();
     resizeScratch(v, 100);  // shrinking keeps storage and bytes
     EXPECT_EQ(v.size(), 100u);
     EXPECT_EQ(v.capacity(), cap);
-    resizeScratch(v, 1000);  // regrowth inside the capacity zero-fills the new bytes
+    resizeScratch(v, 1000);  // regrowth inside the capacity clears nothing
     EXPECT_EQ(v[99], 7);
-    EXPECT_EQ(v[100], 0);
+    EXPECT_EQ(v[100], 7);
     resizeScratch(v, cap + 1);  // past the capacity: max(2 * capacity, total)
     EXPECT_EQ(v.capacity(), 2 * cap);
     EXPECT_EQ(v[0], 7);

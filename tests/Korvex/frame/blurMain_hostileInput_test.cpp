@@ -119,11 +119,14 @@ TEST(HostileSamples, EmptyFrames) {
     hexagonGlow.shape = KernelShape::HEXAGON;
     hexagonGlow.gainType = GainType::GLOW;
     hexagonGlow.gain = 1.5f;
+    Job glowAtZero = hexagonGlow;  // no margins: a frame without rows has no plane memory at all,
+    glowAtZero.radius = 0;         // and in a slot never used before no buffer either
+    glowAtZero.slot = 63;
     for (Set set : kAllSets)
         for (bool solid : {false, true})
             for (Edge edge : {Edge::NONE, Edge::REPEAT, Edge::EXPAND})
                 for (cv::Size size : {cv::Size(0, 5), cv::Size(7, 0)})
-                    for (Job j : {octagon, hexagonGlow}) {
+                    for (Job j : {octagon, hexagonGlow, glowAtZero}) {
                         j.set = set;
                         j.solid = solid;
                         j.edge = edge;
@@ -131,7 +134,7 @@ TEST(HostileSamples, EmptyFrames) {
                         const cv::Mat out = pipeline(j.set, j.polygon, j.mode, j.solid)(
                             in, j.radius, j.edge, j.gainType, j.gain, j.shape, Procision::MID, sharedBuffers(),
                             nullptr, 0, 4, j.slot);
-                        const int grow = edge == Edge::EXPAND ? 2 : 0;
+                        const int grow = edge == Edge::EXPAND ? static_cast<int>(j.radius) : 0;
                         EXPECT_EQ(out.size(), size + cv::Size(2 * grow, 2 * grow)) << j.describe();
                     }
 }

@@ -1,32 +1,29 @@
 #pragma once
 // What the effect makes of the raw parameter values, for planning a render before the effect
 // sees it: the pixel radius and the output's growth, the edge mode Auto becomes, whether the
-// frame is only copied, and the accuracy level. The command line reaches the effect only through
-// its entry point, so these follow the effect's render set-up; the rounded-up radius is the
-// library's own rule.
+// frame is only copied, and the accuracy level. The command line reaches the effect's code only
+// through its entry point; the rules that size a frame are the effect's own pure ones
+// (effect/ParamRules.h) and the library's rounded-up radius.
 #include <cstdint>
 
 #include "Korvex/base/SizeRules.h"
+#include "effect/ParamRules.h"
 #include "host/OrvaneHost.h"
 
 namespace ocli {
 
 // Popup values of the effect's parameters.
 namespace popup {
-constexpr int32_t kHexagon = 1;
 constexpr int32_t kGlowShineOnly = 3, kGlow = 4;
 constexpr int32_t kEdgeAuto = 1, kEdgeExpand = 2, kEdgeRepeat = 3, kEdgeMirror = 4, kEdgeTile = 5, kEdgeNone = 6;
 constexpr int32_t kAccuracyNormal = 1;
 }  // namespace popup
 
-// The regular hexagon's radius factor sqrt(3)/2 in single precision, else 1.
-inline float hexagonFactor(int32_t shape) { return shape == popup::kHexagon ? 0.8660254037844386f : 1.0f; }
-
-// The radius in pixels at the render's resolution, on a 1/256 grid.
+// The radius in pixels at the render's resolution, on a 1/256 grid. The options keep it within
+// what the effect takes (0 to 10000 pixels, downsampling by 1 to 64).
 inline float pixelRadius(const ohost::ParamValues& v, const ohost::RenderOptions& r) {
-    const float x = static_cast<float>(static_cast<int64_t>(v.radius) * r.downsampleNum) * hexagonFactor(v.shape) /
-                    (static_cast<float>(r.downsampleDen) * 65536.0f);
-    return static_cast<float>(static_cast<int>(x * 256.0f + 0.5f)) * 0.00390625f;
+    return orvane::rules::pixelRadius(v.radius, v.shape, r.downsampleNum, r.downsampleDen)
+        .value_or(0.0f);
 }
 
 // The rounded-up radius: how far the blur reaches, and how much an expanded output grows a side.
@@ -62,9 +59,8 @@ enum class Level { Low, Middle, High };
 // else the middle one; High and Legacy take the high level.
 inline Level accuracyLevel(const ohost::ParamValues& v, const ohost::RenderOptions& r) {
     if (v.accuracy != popup::kAccuracyNormal) return Level::High;
-    const float g = static_cast<float>(v.gain) * (1.0f / 65536.0f);
-    const float gain = static_cast<float>(static_cast<int>(g * 256.0f + 0.5f)) * 0.00390625f;
-    return reachOf(v, r) < 64 && gain < 5.5f ? Level::Low : Level::Middle;
+    const float gain = orvane::rules::onGainGrid(static_cast<float>(v.gain) * (1.0f / 65536.0f));
+    return orvane::rules::normalPicksLow(reachOf(v, r), gain) ? Level::Low : Level::Middle;
 }
 
 }  // namespace ocli

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "AE_Effect.h"
+#include "effect/ParamRules.h"
 
 namespace orvane {
 
@@ -33,7 +34,7 @@ struct ParamSpec {
 const ParamSpec* paramSpecs();
 
 // The top of "Radius", in layer pixels.
-constexpr int kMaxRadiusPixels = 10000;
+using rules::kMaxRadiusPixels;
 constexpr int kNumDeclaredParams = 6;
 
 }  // namespace orvane

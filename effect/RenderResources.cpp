@@ -1,6 +1,8 @@
 // The process-wide render resources.
 #include "effect/RenderResources.h"
 
+#include "effect/ParamRules.h"
+
 #include <omp.h>
 #include <sched.h>
 
@@ -8,7 +10,7 @@
 
 ThreadBufferArray ThreadBuffers;
 std::atomic<int32_t> nowIdleThreads{0};
-const double SQRT3_2 = 0.8660254037844386;
+const double SQRT3_2 = orvane::rules::kSqrt3Over2;
 
 std::array<std::mutex, kRenderSlots>& threadMutex() {
     static std::array<std::mutex, kRenderSlots> locks;

@@ -10,28 +10,17 @@
 #include "Korvex/base/KvAssert.h"
 #include "Korvex/frame/blurMainGeometry.h"
 #include "effect/BlurInfo.h"
+#include "effect/ParamRules.h"
 #include "effect/OrvaneParams.h"
 #include "effect/RenderResources.h"
 
 namespace orvane {
 
-// Hexagon factor: sqrt(3)/2 in single precision for the regular hexagon (Shape popup 1), else 1.
-inline float hexagonFactor(int32_t shapeEntry) { return shapeEntry == 1 ? static_cast<float>(SQRT3_2) : 1.0f; }
+using rules::hexagonFactor;
 
-// Pixel radius at the current resolution on a 1/256 grid; the horizontal factor serves both axes.
-// None where the factor is none (a zero denominator) or the radius at this resolution lies outside
-// 0 to "Radius"'s top: the blur is made for that range, and a downsample factor of at most 1,
-// which is what hosts send, never leaves it.
+// Pixel radius at the current resolution (see rules::pixelRadius).
 inline std::optional<float> pixelRadius(int32_t radiusEntry, int32_t shapeEntry, const PF_RationalScale& downsampleX) {
-    if (downsampleX.den == 0) return std::nullopt;
-    const float f = hexagonFactor(shapeEntry);
-    // The product in 64 bits: a downsample numerator above 3 would overflow 32.
-    const float x = static_cast<float>(static_cast<int64_t>(radiusEntry) * downsampleX.num) * f /
-                    (static_cast<float>(downsampleX.den) * 65536.0f);
-    const float v = x * 256.0f + 0.5f;
-    // On (-1, top * 256 + 1) the conversion is defined and gives 0 to the top.
-    if (!(v > -1.0f && v < static_cast<float>(kMaxRadiusPixels * 256 + 1))) return std::nullopt;
-    return static_cast<float>(static_cast<int>(v)) * 0.00390625f;
+    return rules::pixelRadius(radiusEntry, shapeEntry, downsampleX.num, downsampleX.den);
 }
 
 // The rounded-up radius, the output's growth on every side when expanding.
@@ -64,7 +53,7 @@ inline GainType gainTypeFromPopup(int32_t popup) {
 // layer-pixel radius. Single precision, products left to right.
 template <class T>
 T gainValCollection(T gain, T radius, GainType gainType, Procision procision) {
-    const auto q = [](T v) { return static_cast<T>(static_cast<int>(v * T(256) + T(0.5))) * T(0.00390625); };
+    const auto q = [](T v) { return orvane::rules::onGainGrid(v); };
     if (procision != Procision::LEGACY) return q(gain);
     switch (gainType) {
         case GainType::GAMMA:

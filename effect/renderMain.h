@@ -93,7 +93,7 @@ PF_Err renderMain(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* input, 
     const KernelShape shape = static_cast<KernelShape>(info.param[Blur_Shape]);
     Procision procision = Procision::AUTO;  // every value is set below or stops
     switch (info.param[Blur_Procision]) {
-        case 1: procision = grow < 64 && gain < 5.5f ? Procision::LOW : Procision::MID; break;
+        case 1: procision = rules::normalPicksLow(grow, gain) ? Procision::LOW : Procision::MID; break;
         case 2: procision = Procision::HIGH; break;
         case 3: procision = Procision::LEGACY; break;
         default: KVX_ASSERT(info.param[Blur_Procision] == (int)Procision::AUTO);

@@ -27,7 +27,7 @@ mkdir -p docs
 "$orvane" render "$sample" "$work/after.png" --radius 20 --gain-type exp --gain 6 --shape regular-octagon --edge repeat
 montage -font "$font" -pointsize 16 -fill white -background '#1c1c1c' \
   -label 'before' "$sample" -label 'orvane render --radius 20 --gain 6 --shape regular-octagon' "$work/after.png" \
-  -tile 2x1 -geometry +4+4 docs/before-after.png
+  -tile 2x1 -geometry +4+4 -define png:exclude-chunks=date,time docs/before-after.png
 
 # The contact sheet: one crop, the shapes in the first row (Exp, gain 6), the gain types in the
 # second (octagon; each type at a gain that shows it).
@@ -44,6 +44,6 @@ for pair in exp:6 gamma:2.2 glow-shine-only:3 glow:3; do
   args+=(-label "--gain-type $type --gain $gain" "$work/gain-$type.png")
 done
 montage -font "$font" -pointsize 13 -fill white -background '#1c1c1c' "${args[@]}" \
-  -tile 4x2 -geometry +4+4 docs/contact-sheet.png
+  -tile 4x2 -geometry +4+4 -define png:exclude-chunks=date,time docs/contact-sheet.png
 echo "$(pwd)/docs/before-after.png"
 echo "$(pwd)/docs/contact-sheet.png"

@@ -195,7 +195,7 @@ bool walkChunks(const uint8_t* f, std::size_t size, Chunks* c, std::string* erro
     std::size_t at = 8;
     bool inData = false;
     for (;;) {
-        if (size - at < 12) {
+        if (size < at || size - at < 12) {
             *error = c->idat.empty() ? "PNG: the file ends before its image data" : "PNG data: the file ends before IEND";
             return false;
         }

@@ -237,7 +237,12 @@ bool writePng(int fd, const FileImage& image, const WriteOptions& options, std::
     s.level = options.compression >= 0 ? options.compression : 5;
     s.filter = png::kUp;
     s.threads = options.threads > 0 ? options.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return png::writeFile(fd, image, s, error);
+    try {
+        return png::writeFile(fd, image, s, error);
+    } catch (const std::bad_alloc&) {
+        *error = "not enough memory to encode PNG";
+        return false;
+    }
 }
 
 }  // namespace ocli::codec

@@ -233,8 +233,8 @@ bool writeFile(int fd, const FileImage& image, const EncodeSettings& s, std::str
 bool writePng(int fd, const FileImage& image, const WriteOptions& options, std::string* error) {
     png::EncodeSettings s;
     // The fastest setting whose files stay within 10 % of ImageMagick's for the same images
-    // (docs/BENCHMARKS.md, "PNG encoding").
-    s.level = options.compression >= 0 ? options.compression : 5;
+    // (docs/BENCHMARKS.md, "PNG encoding"): deflate level 4 and the "up" filter on every row.
+    s.level = options.compression >= 0 ? options.compression : 4;
     s.filter = png::kUp;
     s.threads = options.threads > 0 ? options.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     try {

@@ -81,7 +81,7 @@ bool formatHoldsAlpha(FileFormat format);
 
 // How an output file is encoded: the deflate level of PNG, TIFF and OpenEXR (0 to 9; -1 the
 // default), the quality of JPEG (1 to 100), and the threads a PNG may be deflated with (0: one
-// per core; frames written at once should share the cores).
+// per core; PNGs written at once share the cores, never taking more threads together).
 struct WriteOptions {
     int compression = -1;
     int quality = 92;

@@ -124,6 +124,21 @@ bool deflateBand(const FileImage& image, const png::EncodeSettings& s, Band* b, 
     return ok;
 }
 
+// Helper threads the writers of the process take at once: frames written together share the
+// cores instead of each taking them all.
+std::atomic<int> helpersInUse{0};
+
+int coreCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+// Up to `want` helpers, while the helpers of all writers together stay below the core count.
+int claimHelpers(int want) {
+    int inUse = helpersInUse.load();
+    for (;;) {
+        const int take = std::clamp(coreCount() - 1 - inUse, 0, want);
+        if (helpersInUse.compare_exchange_weak(inUse, inUse + take)) return take;
+    }
+}
+
 // Deflates the bands with up to `threads` threads (the calling one among them).
 void deflateBands(const FileImage& image, const png::EncodeSettings& s, std::vector<Band>* bands) {
     std::atomic<std::size_t> next{0};
@@ -137,15 +152,17 @@ void deflateBands(const FileImage& image, const png::EncodeSettings& s, std::vec
             }
         }
     };
+    const int wanted = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(1, s.threads)), bands->size()));
+    const int claimed = wanted > 1 ? claimHelpers(wanted - 1) : 0;
     std::vector<std::thread> helpers;
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, s.threads)), bands->size());
     try {
-        while (helpers.size() + 1 < n) helpers.emplace_back(work);
+        while (static_cast<int>(helpers.size()) < claimed) helpers.emplace_back(work);
     } catch (const std::system_error&) {
         // Fewer threads than asked for: the ones there are do the work.
     }
     work();
     for (std::thread& t : helpers) t.join();
+    helpersInUse -= claimed;
 }
 
 // The header and metadata chunks, and what follows the image data, as libspng writes them.
@@ -236,7 +253,7 @@ bool writePng(int fd, const FileImage& image, const WriteOptions& options, std::
     // (docs/BENCHMARKS.md, "PNG encoding"): deflate level 4 and the "up" filter on every row.
     s.level = options.compression >= 0 ? options.compression : 4;
     s.filter = png::kUp;
-    s.threads = options.threads > 0 ? options.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    s.threads = options.threads > 0 ? options.threads : coreCount();
     try {
         return png::writeFile(fd, image, s, error);
     } catch (const std::bad_alloc&) {

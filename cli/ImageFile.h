@@ -80,10 +80,12 @@ bool formatHoldsDepth(FileFormat format, int depth);
 bool formatHoldsAlpha(FileFormat format);
 
 // How an output file is encoded: the deflate level of PNG, TIFF and OpenEXR (0 to 9; -1 the
-// default), and the quality of JPEG (1 to 100).
+// default), the quality of JPEG (1 to 100), and the threads a PNG may be deflated with (0: one
+// per core; PNGs written at once share the cores, never taking more threads together).
 struct WriteOptions {
     int compression = -1;
     int quality = 92;
+    int threads = 0;
 };
 
 // Float alpha this close to 1 counts as full: within half a 16-bit step, where the effect's

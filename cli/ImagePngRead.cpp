@@ -1,18 +1,35 @@
-// PNG read through libspng, in the file's own layout: grey, grey + alpha, RGB or RGBA. A palette
-// reads as RGB (RGBA with a tRNS chunk), a tRNS chunk on grey or RGB adds alpha, 1- to 7-bit grey
-// reads as 8-bit, 16-bit stays 16-bit (host byte order). Rows are decoded one at a time onto the
-// growing image, and every chunk's CRC is checked, up to IEND's.
+// PNG read in the file's own layout: grey, grey + alpha, RGB or RGBA. A palette reads as RGB (RGBA
+// with a tRNS chunk), a tRNS chunk on grey or RGB adds alpha, 1- to 7-bit grey reads as 8-bit,
+// 16-bit stays 16-bit (host byte order). Every chunk's CRC is checked, up to IEND's.
+//
+// The layouts photos and our own outputs have (8- or 16-bit samples as they are, not interlaced)
+// are decoded here: the image data inflated at once by libdeflate and unfiltered in place, which
+// is several times faster than libspng. The chunks around the image data go through libspng all
+// the same, in a stand-in file that holds them around a 1x1 image of the same layout, so that
+// their rules, limits and metadata have one definition. Every other layout is read by libspng,
+// row by row.
+#include <libdeflate.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/ImageCodecs.h"
 #include "cli/ImagePng.h"
+#include "cli/PngFilter.h"
 
 namespace ocli::codec {
 
 using png::Ctx;
+using png::be32;
+using png::chunk;
 using png::fail;
 
 namespace {
@@ -60,7 +77,8 @@ struct Decoder {
 };
 
 // The header and every chunk before the image data (their CRCs and the chunk limits checked).
-bool openDecoder(Input& in, Decoder* d, std::string* error) {
+// From the open file, or (file null) from the bytes in memory.
+bool openDecoder(std::FILE* file, const std::string& bytes, Decoder* d, std::string* error) {
     d->ctx.reset(spng_ctx_new(0));
     spng_ctx* ctx = d->ctx.get();
     if (!ctx) {
@@ -70,7 +88,8 @@ bool openDecoder(Input& in, Decoder* d, std::string* error) {
     spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
     spng_set_image_limits(ctx, kMaxImageSide, kMaxImageSide);
     spng_set_chunk_limits(ctx, kMaxMetadataBytes, kMaxMetadataBytes);
-    if (int r = spng_set_png_file(ctx, in.file)) return fail(error, "PNG", r);
+    if (int r = file ? spng_set_png_file(ctx, file) : spng_set_png_buffer(ctx, bytes.data(), bytes.size()))
+        return fail(error, "PNG", r);
     if (int r = spng_get_ihdr(ctx, &d->ihdr)) {
         if (r == SPNG_EWIDTH || r == SPNG_EHEIGHT || r == SPNG_EUSER_WIDTH || r == SPNG_EUSER_HEIGHT) {
             // The limit is the likely cause; say the size the way the other formats do.
@@ -96,7 +115,7 @@ bool openDecoder(Input& in, Decoder* d, std::string* error) {
 
 bool probePng(Input& in, ImageInfo* info, std::string* error) {
     Decoder d;
-    if (!openDecoder(in, &d, error)) return false;
+    if (!openDecoder(in.file, {}, &d, error)) return false;
     info->format = FileFormat::Png;
     info->width = static_cast<int>(d.ihdr.width);
     info->height = static_cast<int>(d.ihdr.height);
@@ -105,9 +124,11 @@ bool probePng(Input& in, ImageInfo* info, std::string* error) {
     return true;
 }
 
-bool readPng(Input& in, FileImage* image, std::string* error) {
+namespace {
+
+bool readWithSpng(Input& in, FileImage* image, std::string* error) {
     Decoder d;
-    if (!openDecoder(in, &d, error)) return false;
+    if (!openDecoder(in.file, {}, &d, error)) return false;
     spng_ctx* ctx = d.ctx.get();
     const Layout& l = d.layout;
     const uint32_t h = d.ihdr.height;
@@ -151,6 +172,170 @@ bool readPng(Input& in, FileImage* image, std::string* error) {
         return false;
     }
     return png::readMetadata(ctx, &image->metadata, error);
+}
+
+std::string chunkName(const uint8_t* type) {
+    std::string name(reinterpret_cast<const char*>(type), 4);
+    for (char& c : name)
+        if (!std::isalpha(static_cast<unsigned char>(c))) c = '?';
+    return name;
+}
+
+// Where a file's chunks are: its header's data, the image data's pieces, and the spans of the
+// other chunks before and after them (IEND included).
+struct Chunks {
+    const uint8_t* ihdr = nullptr;
+    std::vector<std::pair<std::size_t, uint32_t>> idat;  // data offset, length
+    std::size_t beforeFrom = 0, beforeTo = 0, afterFrom = 0, afterTo = 0;
+};
+
+// Walks every chunk from the header to IEND, checking lengths and CRCs; bytes after IEND are
+// ignored, as other readers do.
+bool walkChunks(const uint8_t* f, std::size_t size, Chunks* c, std::string* error) {
+    std::size_t at = 8;
+    bool inData = false;
+    for (;;) {
+        if (size < at || size - at < 12) {
+            *error = c->idat.empty() ? "PNG: the file ends before its image data" : "PNG data: the file ends before IEND";
+            return false;
+        }
+        const uint32_t length = be32(f + at);
+        const uint8_t* type = f + at + 4;
+        if (length > 0x7FFFFFFFu || length > size - at - 12) {
+            *error = "PNG: the file ends inside its " + chunkName(type) + " chunk";
+            return false;
+        }
+        if (libdeflate_crc32(0, type, length + 4) != be32(type + 4 + length)) {
+            *error = "PNG: the " + chunkName(type) + " chunk's CRC does not match its data";
+            return false;
+        }
+        const bool isIdat = std::memcmp(type, "IDAT", 4) == 0;
+        if (at == 8) {
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) {
+                *error = "PNG: the file does not start with its header";
+                return false;
+            }
+            c->ihdr = type + 4;
+            c->beforeFrom = at + 12 + length;
+        } else if (isIdat) {
+            if (!inData && !c->idat.empty()) {
+                *error = "PNG data: the image data are split by other chunks";
+                return false;
+            }
+            if (!inData) c->beforeTo = at;
+            inData = true;
+            c->idat.emplace_back(at + 8, length);
+        } else {
+            if (inData) c->afterFrom = at;
+            inData = false;
+            if (std::memcmp(type, "IEND", 4) == 0) {
+                if (c->idat.empty()) {
+                    *error = "PNG: no image data";
+                    return false;
+                }
+                c->afterTo = at + 12 + length;
+                return true;
+            }
+        }
+        at += 12 + length;
+    }
+}
+
+// The file's chunks around a 1x1 image of its layout, for libspng to read them.
+std::string standIn(const uint8_t* f, const Chunks& c, std::size_t pixelBytes) {
+    std::string ihdr(reinterpret_cast<const char*>(c.ihdr), 13);
+    ihdr.replace(0, 8, std::string("\0\0\0\1\0\0\0\1", 8));
+    ihdr[12] = 0;  // not interlaced
+    const std::string row(1 + pixelBytes, '\0');
+    uLongf n = compressBound(row.size());
+    std::string z(n, '\0');
+    compress(reinterpret_cast<Bytef*>(&z[0]), &n, reinterpret_cast<const Bytef*>(row.data()), row.size());
+    z.resize(n);
+    const char* bytes = reinterpret_cast<const char*>(f);
+    return std::string(bytes, 8) + chunk("IHDR", ihdr) + std::string(bytes + c.beforeFrom, c.beforeTo - c.beforeFrom) +
+           chunk("IDAT", z) + std::string(bytes + c.afterFrom, c.afterTo - c.afterFrom);
+}
+
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// Inflates the image data (pieces moved together in place) into the rows with their filter
+// bytes, then unfilters them in place, each row moved down over the filter bytes before it.
+bool decodeImageData(uint8_t* f, const Chunks& c, FileImage* image, int filterStep, std::string* error) {
+    const std::size_t rowBytes = image->rowBytes(), h = static_cast<std::size_t>(image->height);
+    const std::size_t filtered = h * (rowBytes + 1);
+    std::size_t compressed = 0;
+    for (const auto& [at, length] : c.idat) compressed += length;
+    // Refused before taking memory when the data cannot hold the rows, however the header claims.
+    if (filtered > compressed * kDeflateMaxRatio) {
+        *error = "PNG: the file is too short for its " + std::to_string(image->width) + "x" + std::to_string(h) + " pixels";
+        return false;
+    }
+    uint8_t* data = f + c.idat[0].first;
+    std::size_t n = 0;
+    for (const auto& [at, length] : c.idat) std::memmove(data + n, f + at, length), n += length;
+    std::unique_ptr<libdeflate_decompressor, DecompressorFree> d(libdeflate_alloc_decompressor());
+    if (!d) throw std::bad_alloc();
+    image->data.resize(filtered + 2);  // what the unfiltering reads past the last row
+    uint8_t* rows = image->data.data();
+    std::size_t used = 0, got = 0;
+    const libdeflate_result r = libdeflate_zlib_decompress_ex(d.get(), data, n, rows, filtered, &used, &got);
+    if (r != LIBDEFLATE_SUCCESS || got != filtered || used != n) {
+        *error = r == LIBDEFLATE_INSUFFICIENT_SPACE ? "PNG data: more image data than its rows"
+                 : r != LIBDEFLATE_SUCCESS          ? "PNG data: corrupt compressed data"
+                 : got != filtered ? "PNG data: the image data end in row " + std::to_string(got / (rowBytes + 1) + 1) +
+                                         " of " + std::to_string(h)
+                                   : "PNG data: bytes after the end of the compressed image data";
+        return false;
+    }
+    for (std::size_t y = 0; y < h; ++y) {
+        const uint8_t* row = rows + y * (rowBytes + 1);
+        uint8_t* to = rows + y * rowBytes;
+        if (!png::unfilterRow(row[0], to, row + 1, y ? to - rowBytes : nullptr, rowBytes, filterStep)) {
+            *error = "PNG data: unknown filter type " + std::to_string(row[0]) + " in row " + std::to_string(y + 1);
+            return false;
+        }
+    }
+    image->data.resize(h * rowBytes);
+    if (image->depth == 16) png::swapBytes16(image->data.data(), image->data.size());
+    return true;
+}
+
+}  // namespace
+
+bool readPng(Input& in, FileImage* image, std::string* error) {
+    std::vector<uint8_t> file(in.size);
+    std::size_t size = 0;
+    while (size < file.size()) {
+        const ssize_t n = ::pread(in.fd, file.data() + size, file.size() - size, static_cast<off_t>(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *error = std::string("cannot read: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    Chunks c;
+    if (!walkChunks(file.data(), size, &c, error)) return false;
+    const uint8_t bits = c.ihdr[8], colourType = c.ihdr[9], interlace = c.ihdr[12];
+    if (interlace != 0 || (bits != 8 && bits != 16) || colourType == SPNG_COLOR_TYPE_INDEXED)
+        return readWithSpng(in, image, error);
+    const int channels = samplesOf(colourType);
+    const std::size_t pixelBytes = static_cast<std::size_t>(channels) * (bits / 8);
+    Decoder d;
+    const std::string chunks = standIn(file.data(), c, pixelBytes);
+    if (!openDecoder(nullptr, chunks, &d, error)) return false;
+    if (d.layout.fmt != SPNG_FMT_PNG || d.layout.flags != 0) return readWithSpng(in, image, error);  // tRNS
+    unsigned char pixel[8];
+    if (int r = spng_decode_image(d.ctx.get(), pixel, pixelBytes, SPNG_FMT_PNG, 0)) return fail(error, "PNG", r);
+    if (int r = spng_decode_chunks(d.ctx.get())) return fail(error, "PNG", r);
+    Metadata metadata;
+    if (!png::readMetadata(d.ctx.get(), &metadata, error)) return false;
+    if (!beginImage(image, be32(c.ihdr), be32(c.ihdr + 4), d.layout.depth, d.layout.channels, 0, error)) return false;
+    image->metadata = std::move(metadata);
+    return decodeImageData(file.data(), c, image, static_cast<int>(pixelBytes), error);
 }
 
 }  // namespace ocli::codec

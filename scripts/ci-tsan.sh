@@ -16,6 +16,7 @@ TSAN_TESTS=(
   'Korvex_frame_blurMain_threads_test ^(threads_limit_[0-9]+|TeamSizes\..*|ConcurrentRenders\..*)$'
   'effect_RenderResources_test ^(ThreadBudget|RenderSlot)\..*$'
   'effect_OrvaneModule_load_test ^MultiFrameRendering\..*$'
+  'cli_ImageFile_test ^ImageFile\.PngEncodings.*$'
 )
 
 build=build-tsan

@@ -15,6 +15,8 @@ main=(
   # the command line's image files
   pkg-config
   libspng-dev
+  libdeflate-dev
+  zlib1g-dev
   libtiff-dev
   libopenexr-dev
   libjpeg62-turbo-dev

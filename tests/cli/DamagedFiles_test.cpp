@@ -160,6 +160,61 @@ std::string pngClaim(int colourType, int bits, bool interlaced, bool withData) {
     return png + pngChunk("IDAT", z) + pngChunk("IEND", "");
 }
 
+std::string inflated(const std::string& z) {
+    z_stream s{};
+    inflateInit(&s);
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(z.data()));
+    s.avail_in = static_cast<uInt>(z.size());
+    std::string out;
+    char buf[1 << 16];
+    for (int r = Z_OK; r == Z_OK;) {
+        s.next_out = reinterpret_cast<Bytef*>(buf);
+        s.avail_out = sizeof buf;
+        r = inflate(&s, Z_NO_FLUSH);
+        out.append(buf, sizeof buf - s.avail_out);
+    }
+    inflateEnd(&s);
+    return out;
+}
+
+std::string deflated(const std::string& raw) {
+    uLongf n = compressBound(raw.size());
+    std::string z(n, '\0');
+    compress(reinterpret_cast<Bytef*>(&z[0]), &n, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+    z.resize(n);
+    return z;
+}
+
+// The file's image data inflated (its rows with their filter bytes).
+std::string rowsOf(const std::string& png) {
+    std::string z;
+    for (const Chunk& c : chunksOf(png))
+        if (c.type == "IDAT") z += png.substr(c.at + 8, c.length);
+    return inflated(z);
+}
+
+// The file with `z` as its image data, in one IDAT chunk.
+std::string withImageData(const std::string& png, const std::string& z) {
+    const Chunk first = find(png, "IDAT", 0), last = find(png, "IDAT", -1);
+    return png.substr(0, first.at) + pngChunk("IDAT", z) + png.substr(last.at + 12 + last.length);
+}
+
+// Image data that inflate well but do not make the rows: a filter type PNG has not, a row too
+// many or too few, bytes after the stream's end; and image data split by another chunk.
+void addImageDataDamage(std::vector<Damaged>* out, const std::string& stem, const std::string& good) {
+    const std::string raw = rowsOf(good);
+    const std::size_t stride = raw.size() / get32(good, 20, true);
+    std::string b = raw;
+    b[5 * stride] = 5;
+    out->push_back({stem + "-unknown-filter.png", withImageData(good, deflated(b))});
+    out->push_back({stem + "-extra-row.png", withImageData(good, deflated(raw + raw.substr(0, stride)))});
+    out->push_back({stem + "-missing-row.png", withImageData(good, deflated(raw.substr(0, raw.size() - stride)))});
+    out->push_back({stem + "-bytes-after-data.png", withImageData(good, deflated(raw) + std::string(4, '\0'))});
+    const std::size_t second = find(good, "IDAT", 1).at;
+    out->push_back({stem + "-split-data.png",
+                    good.substr(0, second) + pngChunk("tEXt", std::string("Comment\0between", 15)) + good.substr(second)});
+}
+
 std::vector<Damaged> damagedPngs(const TempDir& dir) {
     std::vector<Damaged> out;
     const Good goods[] = {{"rgba8", picture(160, 120, 8, 4, 1)}, {"grey16", picture(150, 100, 16, 1, 2)},
@@ -200,6 +255,7 @@ std::vector<Damaged> damagedPngs(const TempDir& dir) {
             b.erase(c.at);
             out.push_back({stem + "-without-iend.png", b});
         }
+        addImageDataDamage(&out, stem, good);
     }
     {
         // An ICC profile inflating to 64 MB from a file of 64 KB: past the metadata limit.

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 // jpeglib.h needs FILE and size_t first.
+#include <fcntl.h>
 #include <jpeglib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "ImageSamples.h"
 #include "JpegSamples.h"
 #include "cli/ImageFile.h"
+#include "cli/ImagePng.h"
 
 namespace {
 
@@ -104,6 +106,63 @@ TEST(ImageFile, SixteenBitPngSamplesAreBigEndianInTheFile) {
     std::fclose(f);
     const unsigned char want[8] = {1, 2, 3, 4, 5, 6, 0xFF, 0xFE};
     EXPECT_EQ(std::memcmp(raw, want, 8), 0);
+}
+
+// The samples libspng decodes from a PNG file, in host byte order.
+std::vector<uint8_t> decodedBySpng(const std::string& path) {
+    std::vector<uint8_t> px;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_set_png_file(ctx, f);
+    std::size_t size = 0;
+    if (spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size) == 0) {
+        px.resize(size);
+        if (spng_decode_image(ctx, px.data(), size, SPNG_FMT_PNG, 0) != 0) px.clear();
+    }
+    spng_ctx_free(ctx);
+    std::fclose(f);
+    return px;
+}
+
+// Every filter of our writer on every layout, in one band, in several, and in bands of a single
+// row (rows wider than a band), read back by our reader and by libspng; the file is the same
+// whatever the thread count.
+TEST(ImageFile, PngEncodingsReadBackByUsAndByLibspng) {
+    namespace png = ocli::codec::png;
+    struct Frame {
+        int w, h, depth, channels;
+    };
+    std::vector<Frame> frames;
+    for (int depth : {8, 16})
+        for (int channels = 1; channels <= 4; ++channels)
+            for (const auto& [w, h] : {std::pair{61, 37}, std::pair{400, 200}}) frames.push_back({w, h, depth, channels});
+    frames.push_back({17000, 3, 16, 4});
+    frames.push_back({25000, 2, 16, 3});
+    TempDir dir;
+    const std::string path = dir.file("x.png");
+    for (const Frame& f : frames) {
+        const FileImage img = randomImage(f.w, f.h, f.depth, f.channels, static_cast<unsigned>(f.w + f.depth + f.channels));
+        for (int filter = 0; filter <= png::kAdaptive; ++filter) {
+            SCOPED_TRACE(std::to_string(f.w) + "x" + std::to_string(f.h) + ", " + std::to_string(f.depth) + "-bit, " +
+                         std::to_string(f.channels) + " channels, filter " + std::to_string(filter));
+            std::string bytes;
+            for (int threads : {1, 3}) {
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                std::string error;
+                ASSERT_TRUE(png::writeFile(fd, img, {4, filter, threads}, &error)) << error;
+                ::close(fd);
+                if (threads == 1) bytes = clitest::fileBytes(path);
+                else EXPECT_TRUE(clitest::fileBytes(path) == bytes) << "the file changes with the thread count";
+            }
+            FileImage back;
+            std::string error;
+            ASSERT_TRUE(ocli::readImage(path, &back, &error)) << error;
+            EXPECT_EQ(back.depth, f.depth);
+            EXPECT_EQ(back.channels, f.channels);
+            EXPECT_TRUE(back.data == img.data);
+            EXPECT_TRUE(decodedBySpng(path) == img.data);
+        }
+    }
 }
 
 // Files laid out the way other programs write them, each with what it holds in its own layout.

@@ -131,6 +131,20 @@ PngMeta readPngWith(const std::string& path) {
     return m;
 }
 
+// The file with its first chunk of the type moved to just before IEND: text may follow the image data.
+std::string movedToTheEnd(const std::string& png, const std::string& type) {
+    const auto length = [&](std::size_t at) {
+        uint32_t v = 0;
+        for (int k = 0; k < 4; ++k) v = v << 8 | static_cast<uint8_t>(png[at + k]);
+        return v;
+    };
+    std::size_t at = 8;
+    while (png.compare(at + 4, 4, type) != 0) at += 12 + length(at);
+    const std::string chunk = png.substr(at, 12 + length(at));
+    std::string out = png.substr(0, at) + png.substr(at + chunk.size());
+    return out.insert(out.size() - 12, chunk);
+}
+
 TEST(Metadata, PngChunksComeBack) {
     TempDir dir;
     PngMeta m;
@@ -147,6 +161,7 @@ TEST(Metadata, PngChunksComeBack) {
         m.srgb = srgb;
         m.intent = 1;
         writePngWith(dir.file("in.png"), m);
+        putFile(dir.file("in.png"), movedToTheEnd(fileBytes(dir.file("in.png")), "tEXt"));
         throughUs(dir.file("in.png"), dir.file("out.png"));
         const PngMeta got = readPngWith(dir.file("out.png")), want = readPngWith(dir.file("in.png"));
         ASSERT_EQ(want.texts.size(), 3u);

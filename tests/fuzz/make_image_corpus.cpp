@@ -2,8 +2,10 @@
 // files of every layout each reader takes, and the inputs of the defects the readers once had
 // (headers claiming 30000x30000 with no data behind them, a profile inflating past the metadata
 // limit, corrupt data under a valid frame). Usage: fuzz_make_image_corpus <folder>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <ImfChannelList.h>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "cli/ImageFile.h"
+#include "cli/ImagePng.h"
 
 namespace {
 
@@ -63,6 +66,16 @@ bool ours(const char* reader, const std::string& name, FileFormat f, FileImage i
     if (ocli::writeImage(path(reader, name), f, img, o, &error)) return true;
     std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
     return false;
+}
+
+// A PNG with every row under the filter (the command's files have one filter throughout).
+bool pngFiltered(const std::string& name, const FileImage& img, int filter) {
+    const int fd = ::open(path("png", name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string error;
+    const bool ok = fd >= 0 && ocli::codec::png::writeFile(fd, img, {5, filter, 1}, &error);
+    if (fd >= 0) ::close(fd);
+    if (!ok) std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    return ok;
 }
 
 std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
@@ -174,6 +187,9 @@ int main(int argc, char** argv) {
         ok &= ours("tiff", "seed-" + n + "ch-float.tif", FileFormat::Tiff, wave(4, 3, 32, c));
         ok &= ours("exr", "seed-" + n + "ch.exr", FileFormat::Exr, wave(5, 4, 32, c));
     }
+    const char* const filters[] = {"none", "sub", "up", "average", "paeth"};
+    for (int f = 0; f < 5; ++f) ok &= pngFiltered(std::string("seed-filter-") + filters[f] + "-3ch-8bit.png", wave(9, 7, 8, 3), f);
+    ok &= pngFiltered("seed-filter-paeth-4ch-16bit.png", wave(5, 4, 16, 4), 4);
     ok &= ours("jpeg", "seed-grey.jpg", FileFormat::Jpeg, wave(17, 9, 8, 1));
     ok &= ours("jpeg", "seed-rgb-444.jpg", FileFormat::Jpeg, wave(17, 9, 8, 3), 95);
     ok &= ours("jpeg", "seed-rgb-420.jpg", FileFormat::Jpeg, wave(19, 11, 8, 3), 50);

@@ -44,14 +44,20 @@ void fileRowsToHost(PixelRows file, PixelRows host, ohost::App app, int y0, int 
 // layout without alpha drops the host's.
 void hostRowsToFile(PixelRows host, PixelRows file, ohost::App app, int y0, int y1);
 
-// The whole frame, over the rows above. Both take their image by value: pass it with std::move
-// and a frame whose layout has four channels is converted where it is, with no new memory.
-// toHostImage hands the file's layout and metadata to *traits; toFileImage gives the result that
-// layout, with an alpha channel added to a layout without one where the render adds
-// transparency (traits.addsTransparency), and the metadata, its origin moved by the output's
-// (where the input's pixel (0, 0) landed).
-ohost::Image toHostImage(FileImage file, ohost::App app, FileTraits* traits = nullptr);
-FileImage toFileImage(ohost::Image image, ohost::App app, FileTraits traits = FileTraits{}, int originX = 0,
-                      int originY = 0);
+// A frame in the host's layout held in memory the command line passes on: the decoded file's
+// pixels become the host's input world, the host's output world becomes the file written.
+using HostFrame = ohost::OutputImage;
+
+// The whole frame, over the rows above, split into row bands on `threads` threads (the calling
+// thread takes one). Both take their image by value: pass it with std::move and a frame whose
+// layout has four channels is converted where it is, with no new memory. toHostImage hands the
+// file's layout and metadata to *traits; toFileImage gives the result that layout, with an alpha
+// channel added to a layout without one where the render adds transparency
+// (traits.addsTransparency), and the metadata, its origin moved by the output's (where the
+// input's pixel (0, 0) landed). A result of fewer channels is written into `spare` (the input
+// frame's memory, free once the render is done) when it holds enough, else into new memory.
+HostFrame toHostImage(FileImage file, ohost::App app, FileTraits* traits = nullptr, int threads = 1);
+FileImage toFileImage(HostFrame image, ohost::App app, FileTraits traits = FileTraits{}, int originX = 0,
+                      int originY = 0, int threads = 1, ohost::PixelBuffer spare = {});
 
 }  // namespace ocli

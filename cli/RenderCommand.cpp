@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -201,7 +202,7 @@ int planLimits(const Options& o, const MemoryBudget& budget, std::vector<Frame>*
     return 0;
 }
 
-FrameOutcome renderFrameOrThrow(ohost::Host& host, const Options& o, const Frame& f) {
+FrameOutcome renderFrameOrThrow(ohost::Host& host, const Options& o, const Frame& f, int threads) {
     FileImage file;
     std::string error;
     if (!readImage(f.in, &file, &error)) return {2, f.in + ": " + error};
@@ -211,27 +212,29 @@ FrameOutcome renderFrameOrThrow(ohost::Host& host, const Options& o, const Frame
     const ohost::RenderOptions render = frameRender(o, o.solidGiven || isOpaque(file));
     const ohost::App app = o.host.app;
     FileTraits traits;  // the layout and metadata the result keeps
-    const ohost::Image input = toHostImage(std::move(file), app, &traits);
+    HostFrame input = toHostImage(std::move(file), app, &traits, threads);
     // Only an edge that leaves the picture's border open lets transparency into an opaque one.
     const int32_t edge = effectiveEdge(o.values, app, render);
     traits.addsTransparency = edge == popup::kEdgeExpand || edge == popup::kEdgeNone;
-    ohost::RenderResult r = host.render(input, o.values, render);
-    if (r.err != 0) {
-        std::string line = f.in + ": the effect failed to render (error " + std::to_string(r.err) + ")";
-        if (!r.message.empty()) line += ": " + r.message;
+    // The host's checks are off: the input world lies over `input`, the output world's memory
+    // comes back in r.output.
+    ohost::RenderedFrame r = host.render(ohost::viewOf(input), o.values, render);
+    if (r.result.err != 0) {
+        std::string line = f.in + ": the effect failed to render (error " + std::to_string(r.result.err) + ")";
+        if (!r.result.message.empty()) line += ": " + r.result.message;
         return {1, line};
     }
-    if (!r.guardsIntact) return {1, f.in + ": the effect wrote outside the output buffer"};
     if (r.output.width < 1 || r.output.height < 1) return {1, f.in + ": the effect returned an empty frame"};
-    const FileImage result = toFileImage(std::move(r.output), app, std::move(traits), r.originX, r.originY);
+    const FileImage result = toFileImage(std::move(r.output), app, std::move(traits), r.result.originX,
+                                         r.result.originY, threads, std::move(input.data));
     if (!writeImage(f.out, f.format, result, o.write, &error)) return {2, f.out + ": " + error};
     return {};
 }
 
 // The host and the conversions allocate whole frames; running out of memory fails this frame.
-FrameOutcome renderFrame(ohost::Host& host, const Options& o, const Frame& f) {
+FrameOutcome renderFrame(ohost::Host& host, const Options& o, const Frame& f, int threads) {
     try {
-        return renderFrameOrThrow(host, o, f);
+        return renderFrameOrThrow(host, o, f, threads);
     } catch (const std::bad_alloc&) {
         return {1, f.in + ": not enough memory to render it"};
     } catch (const std::exception& e) {
@@ -272,7 +275,9 @@ int runRender(const Options& o) {
     std::vector<Frame> frames;
     if (int status = planFiles(o, &frames)) return status;
     HostSession session;
-    if (!openHost(o.host, SetUp::GlobalAndParams, &session)) return 1;
+    ohost::HostConfig config = o.host;
+    config.checks = false;  // the tests' checks of the worlds; here pure cost
+    if (!openHost(config, SetUp::GlobalAndParams, &session)) return 1;
     // Read with the module loaded, so that its mappings count under an address-space limit.
     const MemoryBudget budget = o.memory != 0 ? memoryBudgetOf(o.memory) : availableMemory();
     if (int status = planLimits(o, budget, &frames)) return status;
@@ -287,11 +292,15 @@ int runRender(const Options& o) {
         memory.passing.push_back(f.memory.frame() - f.memory.effect);
         memory.kept.push_back(f.memory.effect);
     }
-    const int jobs = o.jobs > 0 ? o.jobs : defaultJobs(machineCores());
+    const int cores = machineCores();
+    const int jobs = o.jobs > 0 ? o.jobs : defaultJobs(cores);
+    // The conversions between the files' layouts and the host's share the cores with the
+    // frames running beside them.
+    const int conversionThreads = std::max(1, cores / std::max(1, std::min(jobs, count)));
     ProgressLine progress(count, count > 1 && !o.quiet && isatty(STDERR_FILENO));
     progress.update(0);
     const RunReport r = runFrames(
-        count, jobs, memory, [&](int i) { return renderFrame(*session.host, o, frames[i]); },
+        count, jobs, memory, [&](int i) { return renderFrame(*session.host, o, frames[i], conversionThreads); },
         [&](int done) { progress.update(done); });
     progress.end();
     return report(o, frames, r);

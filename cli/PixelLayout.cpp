@@ -1,5 +1,7 @@
 #include "cli/PixelLayout.h"
 
+#include "cli/EffectRules.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <system_error>
@@ -127,6 +129,12 @@ void forRowBands(int rows, int threads, F f) {
 
 }  // namespace
 
+bool addsTransparency(int32_t edge) { return edge == popup::kEdgeExpand || edge == popup::kEdgeNone; }
+
+int resultChannels(int fileChannels, bool addsTransparency) {
+    return (fileChannels == 1 || fileChannels == 3) && addsTransparency ? fileChannels + 1 : fileChannels;
+}
+
 uint16_t fileToHost16(uint16_t v) { return static_cast<uint16_t>((uint64_t{v} * 65536u + 65535u) / 131070u); }
 
 uint16_t hostToFile16(uint16_t v) {
@@ -165,8 +173,7 @@ FileImage toFileImage(HostFrame image, ohost::App app, FileTraits traits, int or
     Metadata metadata = std::move(traits.metadata);
     metadata.originX -= originX;
     metadata.originY -= originY;
-    int channels = traits.channels;
-    if ((channels == 1 || channels == 3) && traits.addsTransparency) ++channels;
+    const int channels = resultChannels(traits.channels, traits.addsTransparency);
     const PixelRows host = rowsOf(image);  // moving the pixels below keeps their address
     FileImage out;
     out.width = image.width;

@@ -26,6 +26,13 @@ struct FileTraits {
     bool addsTransparency = false;
 };
 
+// Only an edge that leaves the picture's border open (expand, none) lets transparency into an
+// opaque picture; `edge` is the popup value the blur runs with (effectiveEdge).
+bool addsTransparency(int32_t edge);
+// The result's channels for a file of `fileChannels`: its layout, with alpha added to one
+// without where the render adds transparency.
+int resultChannels(int fileChannels, bool addsTransparency);
+
 // The rows of an image, in a file's layout (channels 1 to 4) or the host's (channels 4).
 struct PixelRows {
     uint8_t* data = nullptr;

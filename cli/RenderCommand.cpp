@@ -86,6 +86,7 @@ FrameSpec specOf(const Options& o, const Frame& f) {
     s.width = f.info.width;
     s.height = f.info.height;
     s.depth = f.info.depth;
+    s.channels = f.info.channels;
     s.app = o.host.app;
     s.values = o.values;
     s.render = frameRender(o, f.solid);
@@ -172,9 +173,9 @@ std::string radiusText(int32_t raw) {
 }
 
 bool tooMuchMemory(const Options& o, const Frame& f, const MemoryBudget& budget, std::string* why) {
-    if (f.memory.frame() + budget.threadReserve <= budget.bytes) return false;
+    if (f.memory.frame(budget.addressSpace) + budget.threadReserve <= budget.bytes) return false;
     const char* free = o.memory != 0 ? "raise --memory" : budget.addressSpace ? "raise the limit" : "free memory";
-    *why = "needs about " + formatSize(f.memory.total()) + " at radius " + radiusText(o.values.radius) + ", " +
+    *why = "needs about " + formatSize(f.memory.total(budget.addressSpace)) + " at radius " + radiusText(o.values.radius) + ", " +
            formatSize(budget.bytes) + " " + budget.what + ": lower --radius, use --edge none, or " + free;
     return true;
 }
@@ -202,7 +203,7 @@ int planLimits(const Options& o, const MemoryBudget& budget, std::vector<Frame>*
     return 0;
 }
 
-FrameOutcome renderFrameOrThrow(ohost::Host& host, const Options& o, const Frame& f, int threads) {
+FrameOutcome renderFrameOrThrow(ohost::Host& host, const Options& o, const Frame& f, RenderTurns& turns, int threads) {
     FileImage file;
     std::string error;
     if (!readImage(f.in, &file, &error)) return {2, f.in + ": " + error};
@@ -213,12 +214,14 @@ FrameOutcome renderFrameOrThrow(ohost::Host& host, const Options& o, const Frame
     const ohost::App app = o.host.app;
     FileTraits traits;  // the layout and metadata the result keeps
     HostFrame input = toHostImage(std::move(file), app, &traits, threads);
-    // Only an edge that leaves the picture's border open lets transparency into an opaque one.
-    const int32_t edge = effectiveEdge(o.values, app, render);
-    traits.addsTransparency = edge == popup::kEdgeExpand || edge == popup::kEdgeNone;
+    traits.addsTransparency = addsTransparency(effectiveEdge(o.values, app, render));
     // The host's checks are off: the input world lies over `input`, the output world's memory
     // comes back in r.output.
-    ohost::RenderedFrame r = host.render(ohost::viewOf(input), o.values, render);
+    ohost::RenderedFrame r;
+    {
+        RenderTurns::Turn turn(turns);
+        r = host.render(ohost::viewOf(input), o.values, render);
+    }
     if (r.result.err != 0) {
         std::string line = f.in + ": the effect failed to render (error " + std::to_string(r.result.err) + ")";
         if (!r.result.message.empty()) line += ": " + r.result.message;
@@ -232,9 +235,9 @@ FrameOutcome renderFrameOrThrow(ohost::Host& host, const Options& o, const Frame
 }
 
 // The host and the conversions allocate whole frames; running out of memory fails this frame.
-FrameOutcome renderFrame(ohost::Host& host, const Options& o, const Frame& f, int threads) {
+FrameOutcome renderFrame(ohost::Host& host, const Options& o, const Frame& f, RenderTurns& turns, int threads) {
     try {
-        return renderFrameOrThrow(host, o, f, threads);
+        return renderFrameOrThrow(host, o, f, turns, threads);
     } catch (const std::bad_alloc&) {
         return {1, f.in + ": not enough memory to render it"};
     } catch (const std::exception& e) {
@@ -289,18 +292,20 @@ int runRender(const Options& o) {
     memory.budget = budget.bytes;
     memory.slotReserve = budget.threadReserve;
     for (const Frame& f : frames) {
-        memory.passing.push_back(f.memory.frame() - f.memory.effect);
-        memory.kept.push_back(f.memory.effect);
+        memory.passing.push_back(f.memory.passing());
+        memory.kept.push_back(f.memory.effectCounted(budget.addressSpace));
     }
     const int cores = machineCores();
-    const int jobs = o.jobs > 0 ? o.jobs : defaultJobs(cores);
+    const int renders = o.jobs > 0 ? o.jobs : defaultJobs(cores);
+    const int underWay = std::min(framesUnderWay(renders, cores), count);
     // The conversions between the files' layouts and the host's share the cores with the
-    // frames running beside them.
-    const int conversionThreads = std::max(1, cores / std::max(1, std::min(jobs, count)));
+    // frames under way beside them.
+    const int conversionThreads = std::max(1, cores / underWay);
     ProgressLine progress(count, count > 1 && !o.quiet && isatty(STDERR_FILENO));
     progress.update(0);
     const RunReport r = runFrames(
-        count, jobs, memory, [&](int i) { return renderFrame(*session.host, o, frames[i], conversionThreads); },
+        count, underWay, renders, memory,
+        [&](int i, RenderTurns& turns) { return renderFrame(*session.host, o, frames[i], turns, conversionThreads); },
         [&](int done) { progress.update(done); });
     progress.end();
     return report(o, frames, r);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <new>
 #include <utility>
 #include <vector>
@@ -203,10 +205,54 @@ int planLimits(const Options& o, const MemoryBudget& budget, std::vector<Frame>*
     return 0;
 }
 
-FrameOutcome renderFrameOrThrow(ohost::Host& host, const Options& o, const Frame& f, RenderTurns& turns, int threads) {
+// A file read on a thread of its own from construction on: the first frame's decoding overlaps
+// the loading and set-up of the effect module.
+class ReadAhead {
+public:
+    explicit ReadAhead(const std::string& path) {
+        try {
+            thread_ = std::thread([this, path] {
+                try {
+                    ok_ = readImage(path, &image_, &error_);
+                } catch (const std::exception& e) {
+                    error_ = e.what();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the frame reads its file itself.
+        }
+    }
+    ~ReadAhead() {
+        if (thread_.joinable()) thread_.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The read's result, once it is done; false when there is none (no thread could be started,
+    // or it was taken), and the caller reads the file itself.
+    bool take(FileImage* image, bool* ok, std::string* error) {
+        if (!thread_.joinable()) return false;
+        thread_.join();
+        *image = std::move(image_);
+        *ok = ok_;
+        *error = std::move(error_);
+        return true;
+    }
+
+private:
+    std::thread thread_;
+    bool ok_ = false;
+    FileImage image_;
+    std::string error_;
+};
+
+FrameOutcome renderFrameOrThrow(ohost::Host& host, const Options& o, const Frame& f, RenderTurns& turns, int threads,
+                                ReadAhead* early) {
     FileImage file;
     std::string error;
-    if (!readImage(f.in, &file, &error)) return {2, f.in + ": " + error};
+    bool read = false;
+    if (early == nullptr || !early->take(&file, &read, &error)) read = readImage(f.in, &file, &error);
+    if (!read) return {2, f.in + ": " + error};
     if (!formatHoldsDepth(f.format, file.depth))  // the file changed since it was checked
         return {2, f.out + ": " + formatName(f.format) + " cannot hold the " + depthName(file.depth) + " image of " + f.in};
     // An opaque picture is a solid layer: Auto then repeats its edges and keeps its size.
@@ -235,9 +281,10 @@ FrameOutcome renderFrameOrThrow(ohost::Host& host, const Options& o, const Frame
 }
 
 // The host and the conversions allocate whole frames; running out of memory fails this frame.
-FrameOutcome renderFrame(ohost::Host& host, const Options& o, const Frame& f, RenderTurns& turns, int threads) {
+FrameOutcome renderFrame(ohost::Host& host, const Options& o, const Frame& f, RenderTurns& turns, int threads,
+                         ReadAhead* early) {
     try {
-        return renderFrameOrThrow(host, o, f, turns, threads);
+        return renderFrameOrThrow(host, o, f, turns, threads, early);
     } catch (const std::bad_alloc&) {
         return {1, f.in + ": not enough memory to render it"};
     } catch (const std::exception& e) {
@@ -277,6 +324,8 @@ int report(const Options& o, const std::vector<Frame>& frames, const RunReport& 
 int runRender(const Options& o) {
     std::vector<Frame> frames;
     if (int status = planFiles(o, &frames)) return status;
+    shareMallocArenaUnderAddressLimit();  // before any thread of ours takes an arena of its own
+    ReadAhead first(frames.front().in);
     HostSession session;
     ohost::HostConfig config = o.host;
     config.checks = false;  // the tests' checks of the worlds; here pure cost
@@ -286,7 +335,6 @@ int runRender(const Options& o) {
     if (int status = planLimits(o, budget, &frames)) return status;
     warnOfCopy(o);
 
-    shareMallocArenaUnderAddressLimit();
     const int count = static_cast<int>(frames.size());
     MemoryPlan memory;
     memory.budget = budget.bytes;
@@ -305,7 +353,9 @@ int runRender(const Options& o) {
     progress.update(0);
     const RunReport r = runFrames(
         count, underWay, renders, memory,
-        [&](int i, RenderTurns& turns) { return renderFrame(*session.host, o, frames[i], turns, conversionThreads); },
+        [&](int i, RenderTurns& turns) {
+            return renderFrame(*session.host, o, frames[i], turns, conversionThreads, i == 0 ? &first : nullptr);
+        },
         [&](int done) { progress.update(done); });
     progress.end();
     return report(o, frames, r);

@@ -47,12 +47,18 @@ bench_stats() {
 # The load averages (1, 5, 15 minutes).
 bench_load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-# A second build to run beside the first (REF=DIR), checked like bench_build's.
+# A second build to run beside the first (REF=DIR), checked like bench_build's; REF_ENV="NAME=VALUE
+# ..." is set for its runs only (with REF=BUILD_DIR: the same build under another environment,
+# e.g. REF_ENV=GOMP_SPINCOUNT=300000 for the OpenMP runtime's default waiting). ref_env CMD...
+# runs a command so.
 bench_ref() {
     REF_BUILD=${REF:-}
+    read -r -a REF_ENV_WORDS <<<"${REF_ENV:-}"
     [ -z "$REF_BUILD" ] && return 0
     if [ ! -x "$REF_BUILD/orvane" ] || [ ! -f "$REF_BUILD/Orvane.so" ]; then
         echo "no orvane / Orvane.so in REF=$REF_BUILD" >&2
         exit 2
     fi
 }
+
+ref_env() { env ${REF_ENV_WORDS[@]+"${REF_ENV_WORDS[@]}"} "$@"; }

@@ -11,7 +11,7 @@
 #   bash bench/cli/gegl_compare.sh [BUILD_DIR]        (default: build)
 #   RUNS=N       pairs per radius (default 9, at least 7)
 #   REF=DIR      another build (say, of an earlier commit) run in the same rounds, for before
-#                and after
+#                and after; REF_ENV="NAME=VALUE ..." its environment (see bench-tools.sh)
 #   RADII="..."  the radii (default "0 16 64 128")
 #   KEEP=DIR     keeps the input and both outputs at radius 64 in DIR
 set -euo pipefail
@@ -29,7 +29,7 @@ trap 'rm -rf "$WORK"' EXIT
 "$IM_CONVERT" "$ROOT/samples/night-lights.png" -resize '1920x1080!' -depth 8 "$WORK/in.png"
 
 echo "1920x1080 8-bit PNG (ImageMagick); orvane ${ARGS[*]}; gegl:lens-blur defaults; $(nproc) cores; $RUNS pairs"
-echo "build: $BUILD${REF_BUILD:+; reference: $REF_BUILD}"
+echo "build: $BUILD${REF_BUILD:+; reference: $REF_BUILD${REF_ENV:+ with $REF_ENV}}"
 echo "load before: $(bench_load)"
 head="| radius | gegl (s) | orvane (s) | gegl / orvane |"
 rule="|---:|---:|---:|---:|"
@@ -44,7 +44,7 @@ for r in $RADII; do
     for ((i = 0; i < RUNS; ++i)); do
         gegl_run() { bench_wall gegl "$WORK/in.png" -o "$WORK/gegl_$r.png" -- gegl:lens-blur radius="$r"; }
         ours_run() { bench_wall "$BUILD/orvane" render "$WORK/in.png" "$WORK/orvane_$r.png" --radius "$r" "${ARGS[@]}"; }
-        ref_run() { bench_wall "$REF_BUILD/orvane" render "$WORK/in.png" "$WORK/ref_$r.png" --radius "$r" "${ARGS[@]}"; }
+        ref_run() { bench_wall ref_env "$REF_BUILD/orvane" render "$WORK/in.png" "$WORK/ref_$r.png" --radius "$r" "${ARGS[@]}"; }
         if ((i % 2 == 0)); then
             g=$(gegl_run); o=$(ours_run); [ -n "$REF_BUILD" ] && f=$(ref_run)
         else

@@ -8,7 +8,8 @@
 #
 #   bash bench/cli/sequence_fps.sh [BUILD_DIR]        (default: build)
 #   ROUNDS=N     rounds (default 5)
-#   REF=DIR      another build (say, of an earlier commit) run in the same rounds
+#   REF=DIR      another build (say, of an earlier commit) run in the same rounds; REF_ENV="NAME=VALUE
+#                ..." its environment (see bench-tools.sh)
 #   JOBS="..."   the --jobs values (default "1 4 <cores>")
 #   ORVANE_BENCH_ARGS="--radius 64 ..." to change the effect settings
 set -euo pipefail
@@ -30,17 +31,19 @@ mkdir -p "$WORK/in" "$WORK/out" "$WORK/t"
 seq 0 $((FRAMES - 1)) | xargs -P 8 -I{} sh -c \
     'exec "$0" "$1" -roll +$(( {} * 24 ))+0 "$2/in/frame_$(printf %03d {}).png"' "$IM_CONVERT" "$WORK/base.png" "$WORK"
 
-# One run of a build with --jobs $2; the frames per second on standard output.
+# One run of a build with --jobs $2 (the reference's environment with a third word "ref"); the
+# frames per second on standard output.
 run() {
     rm -f "$WORK/out/"*
-    local s
-    s=$(bench_wall "$1/orvane" render "$WORK/in/"*.png "$WORK/out" --jobs "$2" "${ARGS[@]}")
+    local s launch=()
+    [ "${3:-}" = ref ] && launch=(ref_env)
+    s=$(bench_wall ${launch[@]+"${launch[@]}"} "$1/orvane" render "$WORK/in/"*.png "$WORK/out" --jobs "$2" "${ARGS[@]}")
     [ "$(ls "$WORK/out" | wc -l)" -eq "$FRAMES" ] || { echo "not every frame was written" >&2; exit 1; }
     awk -v s="$s" -v n="$FRAMES" 'BEGIN { printf "%.2f\n", n / s }'
 }
 
 echo "orvane render of $FRAMES frames 1920x1080 8-bit PNG, ${ARGS[*]}; $cores cores; $ROUNDS rounds"
-echo "build: $BUILD${REF_BUILD:+; reference: $REF_BUILD}"
+echo "build: $BUILD${REF_BUILD:+; reference: $REF_BUILD${REF_ENV:+ with $REF_ENV}}"
 echo "load before: $(bench_load)"
 for ((i = 0; i < ROUNDS; ++i)); do
     for jobs in $JOBS; do
@@ -48,9 +51,9 @@ for ((i = 0; i < ROUNDS; ++i)); do
             run "$BUILD" "$jobs" >>"$WORK/t/ours_$jobs"
         elif ((i % 2 == 0)); then
             run "$BUILD" "$jobs" >>"$WORK/t/ours_$jobs"
-            run "$REF_BUILD" "$jobs" >>"$WORK/t/ref_$jobs"
+            run "$REF_BUILD" "$jobs" ref >>"$WORK/t/ref_$jobs"
         else
-            run "$REF_BUILD" "$jobs" >>"$WORK/t/ref_$jobs"
+            run "$REF_BUILD" "$jobs" ref >>"$WORK/t/ref_$jobs"
             run "$BUILD" "$jobs" >>"$WORK/t/ours_$jobs"
         fi
     done

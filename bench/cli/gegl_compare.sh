@@ -13,6 +13,7 @@
 #   REF=DIR      another build (say, of an earlier commit) run in the same rounds, for before
 #                and after; REF_ENV="NAME=VALUE ..." its environment (see bench-tools.sh)
 #   RADII="..."  the radii (default "0 16 64 128")
+#   OURS_ARGS="..."  more options for BUILD's orvane alone (say, --compression 1)
 #   KEEP=DIR     keeps the input and both outputs at radius 64 in DIR
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/bench-tools.sh"
@@ -24,11 +25,12 @@ RUNS=${RUNS:-9}
 RADII=${RADII:-0 16 64 128}
 
 ARGS=(--shape regular-octagon --gain-type exp --gain 2.5 --edge repeat)
+read -r -a OURS <<<"${OURS_ARGS:-}"
 WORK=$(mktemp -d /tmp/orvane-gegl.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 "$IM_CONVERT" "$ROOT/samples/night-lights.png" -resize '1920x1080!' -depth 8 "$WORK/in.png"
 
-echo "1920x1080 8-bit PNG (ImageMagick); orvane ${ARGS[*]}; gegl:lens-blur defaults; $(nproc) cores; $RUNS pairs"
+echo "1920x1080 8-bit PNG (ImageMagick); orvane ${ARGS[*]}${OURS_ARGS:+ (ours also $OURS_ARGS)}; gegl:lens-blur defaults; $(nproc) cores; $RUNS pairs"
 echo "build: $BUILD${REF_BUILD:+; reference: $REF_BUILD${REF_ENV:+ with $REF_ENV}}"
 echo "load before: $(bench_load)"
 head="| radius | gegl (s) | orvane (s) | gegl / orvane |"
@@ -43,7 +45,10 @@ for r in $RADII; do
     : >"$WORK/g" && : >"$WORK/o" && : >"$WORK/f" && : >"$WORK/q" && : >"$WORK/gr" && : >"$WORK/fr"
     for ((i = 0; i < RUNS; ++i)); do
         gegl_run() { bench_wall gegl "$WORK/in.png" -o "$WORK/gegl_$r.png" -- gegl:lens-blur radius="$r"; }
-        ours_run() { bench_wall "$BUILD/orvane" render "$WORK/in.png" "$WORK/orvane_$r.png" --radius "$r" "${ARGS[@]}"; }
+        ours_run() {
+            bench_wall "$BUILD/orvane" render "$WORK/in.png" "$WORK/orvane_$r.png" --radius "$r" "${ARGS[@]}" \
+                ${OURS[@]+"${OURS[@]}"}
+        }
         ref_run() { bench_wall ref_env "$REF_BUILD/orvane" render "$WORK/in.png" "$WORK/ref_$r.png" --radius "$r" "${ARGS[@]}"; }
         if ((i % 2 == 0)); then
             g=$(gegl_run); o=$(ours_run); [ -n "$REF_BUILD" ] && f=$(ref_run)

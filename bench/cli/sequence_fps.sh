@@ -12,6 +12,8 @@
 #                ..." its environment (see bench-tools.sh)
 #   JOBS="..."   the --jobs values (default "1 4 <cores>")
 #   ORVANE_BENCH_ARGS="--radius 64 ..." to change the effect settings
+#   OURS_ARGS="..."   more options for BUILD alone (say, --compression 1 against a reference
+#                whose PNG writer had that level fixed)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/bench-tools.sh"
 bench_build "${1:-}"
@@ -21,6 +23,7 @@ bench_tools imagemagick:$IM_CONVERT
 FRAMES=64
 ROUNDS=${ROUNDS:-5}
 read -r -a ARGS <<<"${ORVANE_BENCH_ARGS:---radius 64 --shape regular-octagon --gain-type exp --gain 2.5 --edge repeat}"
+read -r -a OURS <<<"${OURS_ARGS:-}"
 cores=$(nproc)
 JOBS=${JOBS:-1 4 $cores}
 WORK=$(mktemp -d /tmp/orvane-seq.XXXXXX)
@@ -35,14 +38,15 @@ seq 0 $((FRAMES - 1)) | xargs -P 8 -I{} sh -c \
 # frames per second on standard output.
 run() {
     rm -f "$WORK/out/"*
-    local s launch=()
-    [ "${3:-}" = ref ] && launch=(ref_env)
-    s=$(bench_wall ${launch[@]+"${launch[@]}"} "$1/orvane" render "$WORK/in/"*.png "$WORK/out" --jobs "$2" "${ARGS[@]}")
+    local s launch=() more=(${OURS[@]+"${OURS[@]}"})
+    if [ "${3:-}" = ref ]; then launch=(ref_env) && more=(); fi
+    s=$(bench_wall ${launch[@]+"${launch[@]}"} "$1/orvane" render "$WORK/in/"*.png "$WORK/out" --jobs "$2" "${ARGS[@]}" \
+        ${more[@]+"${more[@]}"})
     [ "$(ls "$WORK/out" | wc -l)" -eq "$FRAMES" ] || { echo "not every frame was written" >&2; exit 1; }
     awk -v s="$s" -v n="$FRAMES" 'BEGIN { printf "%.2f\n", n / s }'
 }
 
-echo "orvane render of $FRAMES frames 1920x1080 8-bit PNG, ${ARGS[*]}; $cores cores; $ROUNDS rounds"
+echo "orvane render of $FRAMES frames 1920x1080 8-bit PNG, ${ARGS[*]}${OURS_ARGS:+ (ours also $OURS_ARGS)}; $cores cores; $ROUNDS rounds"
 echo "build: $BUILD${REF_BUILD:+; reference: $REF_BUILD${REF_ENV:+ with $REF_ENV}}"
 echo "load before: $(bench_load)"
 for ((i = 0; i < ROUNDS; ++i)); do

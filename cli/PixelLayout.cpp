@@ -1,13 +1,13 @@
 #include "cli/PixelLayout.h"
 
-#include "cli/EffectRules.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "cli/EffectRules.h"
 
 namespace ocli {
 
@@ -111,7 +111,9 @@ constexpr int kMinBandRows = 32;
 template <class F>
 void forRowBands(int rows, int threads, F f) {
     const int n = std::max(1, std::min(threads, rows / kMinBandRows));
-    auto band = [&](int t) { return std::make_pair(static_cast<int>(int64_t{rows} * t / n), static_cast<int>(int64_t{rows} * (t + 1) / n)); };
+    auto band = [&](int t) {
+        return std::make_pair(static_cast<int>(int64_t{rows} * t / n), static_cast<int>(int64_t{rows} * (t + 1) / n));
+    };
     std::vector<std::thread> team;
     std::vector<int> left;
     for (int t = 1; t < n; ++t) {

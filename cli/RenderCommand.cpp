@@ -347,8 +347,9 @@ int runRender(const Options& o) {
     const int renders = o.jobs > 0 ? o.jobs : defaultJobs(cores);
     const int underWay = std::min(framesUnderWay(renders, cores), count);
     // The conversions between the files' layouts and the host's share the cores with the
-    // frames under way beside them.
-    const int conversionThreads = std::max(1, cores / underWay);
+    // frames under way beside them; under an address-space limit their threads' stacks would
+    // take address space the plan does not hold, so they run on the frame's thread.
+    const int conversionThreads = budget.addressSpace ? 1 : std::max(1, cores / underWay);
     ProgressLine progress(count, count > 1 && !o.quiet && isatty(STDERR_FILENO));
     progress.update(0);
     const RunReport r = runFrames(

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/PixelBuffer.h"
+
 namespace ocli {
 
 // The hosts refuse layers larger than this on either side; bigger files are refused before any
@@ -39,12 +41,14 @@ struct FileImage {
     int height = 0;
     int depth = 8;              // bits per sample: 8, 16 or 32 (float)
     int channels = 4;           // samples per pixel: 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA
-    std::vector<uint8_t> data;  // height * rowBytes()
+    // height * rowBytes(); growing it clears nothing (see PixelBuffer), so the decoders' rows and
+    // the host's frames move in and out without a clearing pass.
+    ohost::PixelBuffer data;
     Metadata metadata;
 
     FileImage() = default;
-    FileImage(int w, int h, int d, int c = 4)
-        : width(w), height(h), depth(d), channels(c), data(rowBytes() * static_cast<std::size_t>(h)) {}
+    FileImage(int w, int h, int d, int c = 4)  // zero-filled
+        : width(w), height(h), depth(d), channels(c), data(rowBytes() * static_cast<std::size_t>(h), 0) {}
     bool hasAlpha() const { return channels == 2 || channels == 4; }
     std::size_t bytesPerPixel() const { return static_cast<std::size_t>(depth / 8) * static_cast<std::size_t>(channels); }
     std::size_t rowBytes() const { return bytesPerPixel() * static_cast<std::size_t>(width); }

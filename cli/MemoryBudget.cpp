@@ -93,8 +93,9 @@ uint64_t rlimitHeadroom(int resource, uint64_t used) {
     return used == kUnlimited ? limit : limit - std::min(limit, used);
 }
 
-// Address space every thread of a running frame reserves for its stack: the runner's thread and
-// the effect's team (one thread per processor, or OMP_NUM_THREADS).
+// Address space every thread of a running frame reserves for its stack: the runner's threads (the
+// one rendering, one reading ahead, one writing) and the effect's team (one thread per
+// processor, or OMP_NUM_THREADS).
 uint64_t threadReservePerFrame() {
     struct rlimit r {};
     uint64_t stack = 8 * 1024 * 1024;
@@ -104,7 +105,7 @@ uint64_t threadReservePerFrame() {
         const long v = std::strtol(n, nullptr, 10);
         if (v > 0) team = v;
     }
-    return static_cast<uint64_t>(std::max(team, 4L) + 1) * stack;
+    return static_cast<uint64_t>(std::max(team, 4L) + 3) * stack;
 }
 
 }  // namespace

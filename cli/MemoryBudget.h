@@ -14,22 +14,32 @@ struct FrameSpec {
     int width = 0;
     int height = 0;
     int depth = 8;
+    int channels = 4;  // the file's layout
     ohost::App app = ohost::App::AfterEffects;
     ohost::ParamValues values;
     ohost::RenderOptions render;
 };
 
-// The peak of one frame, in bytes, term by term (see estimateFrameMemory).
+// The peak of one frame, in bytes, term by term (see estimateFrameMemory). The effect's scratch
+// has two figures: what it allocates, which is what an address-space limit (ulimit -v) counts,
+// and what it writes, which is what becomes resident and so what memory limits count.
 struct FrameMemory {
     uint64_t process = 0;      // the command with the effect module loaded, before any frame
-    uint64_t decodedInput = 0; // the input file's pixels, alive until the frame is written
-    uint64_t hostWorlds = 0;   // the host's share: its input world, the check copy of it, its output world
-    uint64_t outputImage = 0;  // the rendered pixels handed back by the host and written to the file
-    uint64_t effect = 0;       // the effect's scratch for this frame; its render slot keeps it afterwards
+    uint64_t decodedInput = 0; // the input in the host's layout, under the host's input world
+    uint64_t hostWorlds = 0;   // the host's own worlds (none: the command line's host checks nothing)
+    uint64_t outputImage = 0;  // the output world, handed back by the host and written to the file
+    uint64_t writtenImage = 0; // the result in the file's layout where the input's memory cannot hold it
+    uint64_t effect = 0;         // the effect's scratch as allocated; its render slot keeps it afterwards
+    uint64_t effectResident = 0; // the part of it the render writes
     int outWidth = 0, outHeight = 0;  // the output's size (an expanded one may pass the hosts' limit)
-    uint64_t total() const { return process + decodedInput + hostWorlds + outputImage + effect; }
+    uint64_t passing() const { return decodedInput + hostWorlds + outputImage + writtenImage; }
+    // The scratch as the limit of that kind counts it.
+    uint64_t effectCounted(bool addressSpace) const { return addressSpace ? effect : effectResident; }
+    // The peak resident size of the whole command rendering this frame alone, and under an
+    // address-space limit the address space it takes.
+    uint64_t total(bool addressSpace = false) const { return process + passing() + effectCounted(addressSpace); }
     // What the frame adds to a process that is already running.
-    uint64_t frame() const { return total() - process; }
+    uint64_t frame(bool addressSpace = false) const { return total(addressSpace) - process; }
 };
 
 FrameMemory estimateFrameMemory(const FrameSpec& spec);

@@ -1,13 +1,15 @@
 // The peak memory of one frame. Memory follows the blur's reach more than the picture: the
 // effect's working planes are (w + 2r) x (h + 2r) whatever the picture, so a 1x1 image at a large
 // radius takes gigabytes. Every term below is an allocation that is alive at the frame's peak,
-// which comes when the host copies the finished output world (the effect's scratch is still
-// held by its render slot, the input is still alive for the write).
+// which comes when the effect has written the output world: its scratch is held by its render
+// slot, the input frame lies under the host's input world. The effect's scratch counts twice
+// over: as allocated, and as far as the render writes it, which is all that becomes resident.
 #include <algorithm>
 
 #include "Korvex/base/SizeRules.h"
 #include "cli/EffectRules.h"
 #include "cli/MemoryBudget.h"
+#include "cli/PixelLayout.h"
 
 namespace ocli {
 
@@ -77,10 +79,12 @@ uint64_t planeBlurBytes(int64_t rows, int64_t cols, int64_t c, bool expand, cons
     return static_cast<uint64_t>(outBytes + (k.hex ? 2 : 1) * colBytes + lines * sums.line);
 }
 
-// A host world: its rows and a guard of one row and 64 bytes before and after them.
-uint64_t worldBytes(int64_t width, int64_t height, int64_t pixelBytes) {
-    const int64_t row = width * pixelBytes;
-    return static_cast<uint64_t>(row * height + 2 * (row + 64));
+// A block of scratch this large is laid out in huge pages (the effect's allocator advises them),
+// so the first write to any byte of one makes the whole 2 MiB page resident: of a span left
+// unwritten, only the huge pages wholly inside it stay out, about all but one page's worth.
+constexpr uint64_t kHugePage = 2 * MiB;
+uint64_t unwrittenSpanOut(int64_t span) {
+    return span > static_cast<int64_t>(kHugePage) ? static_cast<uint64_t>(span) - kHugePage : 0;
 }
 
 }  // namespace
@@ -101,12 +105,17 @@ FrameMemory estimateFrameMemory(const FrameSpec& s) {
     m.outHeight = static_cast<int>(oh);
 
     m.process = kProcess;
+    // The host's checks are off (the command line's host): its worlds lie over the frames below.
+    // The input frame in the host's layout: the decoded file's own memory for four channels;
+    // for fewer, a frame converted from the file's, which is freed before the render.
     m.decodedInput = static_cast<uint64_t>(w * h * pixel);
-    // The host's share: the input world, the copy of it the host compares it with after the
-    // render, and the output world, each with its guard rows.
-    m.hostWorlds = 2 * worldBytes(w, h, pixel) + worldBytes(ow, oh, pixel);
-    // The host's copy of the output world, which becomes the file image in place.
+    m.hostWorlds = 0;
+    // The output world, handed over by the host, which becomes the file image in place (four
+    // channels) or is converted into the input frame's memory once the render is done.
     m.outputImage = static_cast<uint64_t>(ow * oh * pixel);
+    const int channels = resultChannels(s.channels, addsTransparency(edge));
+    const uint64_t fileOut = channels == 4 ? 0 : static_cast<uint64_t>(ow * oh * channels * sample);
+    m.writtenImage = fileOut > m.decodedInput ? fileOut : 0;  // new memory when the input's is too small
     if (copies) return m;  // the host's copy callback, no scratch
 
     // The effect, in the render slot the frame takes (five vectors):
@@ -117,9 +126,14 @@ FrameMemory estimateFrameMemory(const FrameSpec& s) {
     // followed by a plane of the input's sample type at the output's size (not for the float
     // input's low and middle levels, which split the input into the working planes directly);
     const int64_t pad = (filled || expand || isGlow(s.values)) ? 2 * c : 0;
-    const int64_t planeBytes = (h + pad) * align128((w + pad) * set.elemBytes);
+    const int64_t planeStride = align128((w + pad) * set.elemBytes);
+    const int64_t planeBytes = (h + pad) * planeStride;
     const int64_t pixBytes = set.pixPlanes ? oh * align128(ow * sample) : 0;
     m.effect = static_cast<uint64_t>(4 * (planeBytes + pixBytes));
+    // Every byte of it is written, but for the expanded frame's working planes: they are sized
+    // for the grown frame and hold the picture alone (a glow's composite clears them whole).
+    uint64_t unwritten = 0;
+    if (expand && !isGlow(s.values)) unwritten = 4 * unwrittenSpanOut(pad * planeStride);
     // vectors 0 to 3: the polygon blur of each plane, bordered by c on every side for the filled
     // edges: three colour planes and the alpha plane.
     const int64_t border = filled ? c : 0;
@@ -128,6 +142,7 @@ FrameMemory estimateFrameMemory(const FrameSpec& s) {
     if (s.depth == 8 && level == Level::Middle && c >= kMid8WideLinesFrom) colour.line = 8;
     m.effect += 3 * planeBlurBytes(h + 2 * border, w + 2 * border, c, expand, colour, k) +
                 planeBlurBytes(h + 2 * border, w + 2 * border, c, expand, set.alpha, k);
+    m.effectResident = m.effect - unwritten;
     return m;
 }
 

@@ -1,7 +1,13 @@
 #include "cli/PixelLayout.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "cli/EffectRules.h"
 
 namespace ocli {
 
@@ -94,9 +100,42 @@ void convert(ohost::App app, int fileChannels, bool toHostSide, PixelRows from, 
 }
 
 PixelRows rowsOf(FileImage& f) { return {f.data.data(), f.width, f.depth, f.channels}; }
-PixelRows rowsOf(ohost::Image& h) { return {h.data.data(), h.width, h.depth, 4}; }
+PixelRows rowsOf(HostFrame& h) { return {h.data.data(), h.width, h.depth, 4}; }
+
+// Rows per band at the least: below that a thread costs more than its share of the work.
+constexpr int kMinBandRows = 32;
+
+// f(y0, y1) over consecutive bands of [0, rows) on up to `threads` threads, the calling thread
+// taking the first band; returns once every band is done. A band whose thread cannot be started
+// is done by the calling thread.
+template <class F>
+void forRowBands(int rows, int threads, F f) {
+    const int n = std::max(1, std::min(threads, rows / kMinBandRows));
+    auto band = [&](int t) {
+        return std::make_pair(static_cast<int>(int64_t{rows} * t / n), static_cast<int>(int64_t{rows} * (t + 1) / n));
+    };
+    std::vector<std::thread> team;
+    std::vector<int> left;
+    for (int t = 1; t < n; ++t) {
+        try {
+            team.emplace_back([&f, b = band(t)] { f(b.first, b.second); });
+        } catch (const std::system_error&) {
+            left.push_back(t);
+        }
+    }
+    const auto first = band(0);
+    f(first.first, first.second);
+    for (int t : left) f(band(t).first, band(t).second);
+    for (std::thread& th : team) th.join();
+}
 
 }  // namespace
+
+bool addsTransparency(int32_t edge) { return edge == popup::kEdgeExpand || edge == popup::kEdgeNone; }
+
+int resultChannels(int fileChannels, bool addsTransparency) {
+    return (fileChannels == 1 || fileChannels == 3) && addsTransparency ? fileChannels + 1 : fileChannels;
+}
 
 uint16_t fileToHost16(uint16_t v) { return static_cast<uint16_t>((uint64_t{v} * 65536u + 65535u) / 131070u); }
 
@@ -115,42 +154,46 @@ void hostRowsToFile(PixelRows host, PixelRows file, ohost::App app, int y0, int 
 
 // A frame of four channels moves over and is converted where it is: a frame's worth of fresh
 // memory costs more (page faults) than the conversion itself.
-ohost::Image toHostImage(FileImage file, ohost::App app, FileTraits* traits) {
+HostFrame toHostImage(FileImage file, ohost::App app, FileTraits* traits, int threads) {
     if (traits) {
         traits->channels = file.channels;
         traits->metadata = std::move(file.metadata);
     }
-    ohost::Image out;
-    if (file.channels == 4) {
-        out.width = file.width;
-        out.height = file.height;
-        out.depth = file.depth;
-        out.data = std::move(file.data);
-    } else {
-        out = ohost::Image(file.width, file.height, file.depth);
-    }
-    fileRowsToHost(file.channels == 4 ? rowsOf(out) : rowsOf(file), rowsOf(out), app, 0, out.height);
+    HostFrame out;
+    out.width = file.width;
+    out.height = file.height;
+    out.depth = file.depth;
+    if (file.channels == 4) out.data = std::move(file.data);
+    else out.data.resize(out.rowBytes() * static_cast<std::size_t>(out.height));  // every byte converted below
+    const PixelRows from = file.channels == 4 ? rowsOf(out) : rowsOf(file), to = rowsOf(out);
+    forRowBands(out.height, threads, [&](int y0, int y1) { fileRowsToHost(from, to, app, y0, y1); });
     return out;
 }
 
-FileImage toFileImage(ohost::Image image, ohost::App app, FileTraits traits, int originX, int originY) {
+FileImage toFileImage(HostFrame image, ohost::App app, FileTraits traits, int originX, int originY, int threads,
+                      ohost::PixelBuffer spare) {
     Metadata metadata = std::move(traits.metadata);
     metadata.originX -= originX;
     metadata.originY -= originY;
-    int channels = traits.channels;
-    if ((channels == 1 || channels == 3) && traits.addsTransparency) ++channels;
+    const int channels = resultChannels(traits.channels, traits.addsTransparency);
     const PixelRows host = rowsOf(image);  // moving the pixels below keeps their address
     FileImage out;
+    out.width = image.width;
+    out.height = image.height;
+    out.depth = image.depth;
+    out.channels = channels;
+    const std::size_t bytes = out.rowBytes() * static_cast<std::size_t>(out.height);
     if (channels == 4) {
-        out.width = image.width;
-        out.height = image.height;
-        out.depth = image.depth;
-        out.channels = 4;
         out.data = std::move(image.data);
+    } else if (spare.capacity() >= bytes) {
+        out.data = std::move(spare);
+        out.data.resize(bytes);
     } else {
-        out = FileImage(image.width, image.height, image.depth, channels);
+        spare = ohost::PixelBuffer();  // freed before the new memory is taken
+        out.data.resize(bytes);        // every byte converted below
     }
-    hostRowsToFile(host, rowsOf(out), app, 0, out.height);
+    const PixelRows to = rowsOf(out);
+    forRowBands(out.height, threads, [&](int y0, int y1) { hostRowsToFile(host, to, app, y0, y1); });
     out.metadata = std::move(metadata);
     return out;
 }

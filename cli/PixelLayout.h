@@ -26,6 +26,13 @@ struct FileTraits {
     bool addsTransparency = false;
 };
 
+// Only an edge that leaves the picture's border open (expand, none) lets transparency into an
+// opaque picture; `edge` is the popup value the blur runs with (effectiveEdge).
+bool addsTransparency(int32_t edge);
+// The result's channels for a file of `fileChannels`: its layout, with alpha added to one
+// without where the render adds transparency.
+int resultChannels(int fileChannels, bool addsTransparency);
+
 // The rows of an image, in a file's layout (channels 1 to 4) or the host's (channels 4).
 struct PixelRows {
     uint8_t* data = nullptr;
@@ -44,14 +51,20 @@ void fileRowsToHost(PixelRows file, PixelRows host, ohost::App app, int y0, int 
 // layout without alpha drops the host's.
 void hostRowsToFile(PixelRows host, PixelRows file, ohost::App app, int y0, int y1);
 
-// The whole frame, over the rows above. Both take their image by value: pass it with std::move
-// and a frame whose layout has four channels is converted where it is, with no new memory.
-// toHostImage hands the file's layout and metadata to *traits; toFileImage gives the result that
-// layout, with an alpha channel added to a layout without one where the render adds
-// transparency (traits.addsTransparency), and the metadata, its origin moved by the output's
-// (where the input's pixel (0, 0) landed).
-ohost::Image toHostImage(FileImage file, ohost::App app, FileTraits* traits = nullptr);
-FileImage toFileImage(ohost::Image image, ohost::App app, FileTraits traits = FileTraits{}, int originX = 0,
-                      int originY = 0);
+// A frame in the host's layout held in memory the command line passes on: the decoded file's
+// pixels become the host's input world, the host's output world becomes the file written.
+using HostFrame = ohost::OutputImage;
+
+// The whole frame, over the rows above, split into row bands on `threads` threads (the calling
+// thread takes one). Both take their image by value: pass it with std::move and a frame whose
+// layout has four channels is converted where it is, with no new memory. toHostImage hands the
+// file's layout and metadata to *traits; toFileImage gives the result that layout, with an alpha
+// channel added to a layout without one where the render adds transparency
+// (traits.addsTransparency), and the metadata, its origin moved by the output's (where the
+// input's pixel (0, 0) landed). A result of fewer channels is written into `spare` (the input
+// frame's memory, free once the render is done) when it holds enough, else into new memory.
+HostFrame toHostImage(FileImage file, ohost::App app, FileTraits* traits = nullptr, int threads = 1);
+FileImage toFileImage(HostFrame image, ohost::App app, FileTraits traits = FileTraits{}, int originX = 0,
+                      int originY = 0, int threads = 1, ohost::PixelBuffer spare = {});
 
 }  // namespace ocli

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <new>
 #include <utility>
 #include <vector>
@@ -85,6 +88,7 @@ FrameSpec specOf(const Options& o, const Frame& f) {
     s.width = f.info.width;
     s.height = f.info.height;
     s.depth = f.info.depth;
+    s.channels = f.info.channels;
     s.app = o.host.app;
     s.values = o.values;
     s.render = frameRender(o, f.solid);
@@ -171,9 +175,9 @@ std::string radiusText(int32_t raw) {
 }
 
 bool tooMuchMemory(const Options& o, const Frame& f, const MemoryBudget& budget, std::string* why) {
-    if (f.memory.frame() + budget.threadReserve <= budget.bytes) return false;
+    if (f.memory.frame(budget.addressSpace) + budget.threadReserve <= budget.bytes) return false;
     const char* free = o.memory != 0 ? "raise --memory" : budget.addressSpace ? "raise the limit" : "free memory";
-    *why = "needs about " + formatSize(f.memory.total()) + " at radius " + radiusText(o.values.radius) + ", " +
+    *why = "needs about " + formatSize(f.memory.total(budget.addressSpace)) + " at radius " + radiusText(o.values.radius) + ", " +
            formatSize(budget.bytes) + " " + budget.what + ": lower --radius, use --edge none, or " + free;
     return true;
 }
@@ -201,37 +205,86 @@ int planLimits(const Options& o, const MemoryBudget& budget, std::vector<Frame>*
     return 0;
 }
 
-FrameOutcome renderFrameOrThrow(ohost::Host& host, const Options& o, const Frame& f) {
+// A file read on a thread of its own from construction on: the first frame's decoding overlaps
+// the loading and set-up of the effect module.
+class ReadAhead {
+public:
+    explicit ReadAhead(const std::string& path) {
+        try {
+            thread_ = std::thread([this, path] {
+                try {
+                    ok_ = readImage(path, &image_, &error_);
+                } catch (const std::exception& e) {
+                    error_ = e.what();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the frame reads its file itself.
+        }
+    }
+    ~ReadAhead() {
+        if (thread_.joinable()) thread_.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The read's result, once it is done; false when there is none (no thread could be started,
+    // or it was taken), and the caller reads the file itself.
+    bool take(FileImage* image, bool* ok, std::string* error) {
+        if (!thread_.joinable()) return false;
+        thread_.join();
+        *image = std::move(image_);
+        *ok = ok_;
+        *error = std::move(error_);
+        return true;
+    }
+
+private:
+    std::thread thread_;
+    bool ok_ = false;
+    FileImage image_;
+    std::string error_;
+};
+
+FrameOutcome renderFrameOrThrow(ohost::Host& host, const Options& o, const Frame& f, RenderTurns& turns, int threads,
+                                ReadAhead* early) {
     FileImage file;
     std::string error;
-    if (!readImage(f.in, &file, &error)) return {2, f.in + ": " + error};
+    bool read = false;
+    if (early == nullptr || !early->take(&file, &read, &error)) read = readImage(f.in, &file, &error);
+    if (!read) return {2, f.in + ": " + error};
     if (!formatHoldsDepth(f.format, file.depth))  // the file changed since it was checked
         return {2, f.out + ": " + formatName(f.format) + " cannot hold the " + depthName(file.depth) + " image of " + f.in};
     // An opaque picture is a solid layer: Auto then repeats its edges and keeps its size.
     const ohost::RenderOptions render = frameRender(o, o.solidGiven || isOpaque(file));
     const ohost::App app = o.host.app;
     FileTraits traits;  // the layout and metadata the result keeps
-    const ohost::Image input = toHostImage(std::move(file), app, &traits);
-    // Only an edge that leaves the picture's border open lets transparency into an opaque one.
-    const int32_t edge = effectiveEdge(o.values, app, render);
-    traits.addsTransparency = edge == popup::kEdgeExpand || edge == popup::kEdgeNone;
-    ohost::RenderResult r = host.render(input, o.values, render);
-    if (r.err != 0) {
-        std::string line = f.in + ": the effect failed to render (error " + std::to_string(r.err) + ")";
-        if (!r.message.empty()) line += ": " + r.message;
+    HostFrame input = toHostImage(std::move(file), app, &traits, threads);
+    traits.addsTransparency = addsTransparency(effectiveEdge(o.values, app, render));
+    // The host's checks are off: the input world lies over `input`, the output world's memory
+    // comes back in r.output.
+    ohost::RenderedFrame r;
+    {
+        RenderTurns::Turn turn(turns);
+        r = host.render(ohost::viewOf(input), o.values, render);
+    }
+    if (r.result.err != 0) {
+        std::string line = f.in + ": the effect failed to render (error " + std::to_string(r.result.err) + ")";
+        if (!r.result.message.empty()) line += ": " + r.result.message;
         return {1, line};
     }
-    if (!r.guardsIntact) return {1, f.in + ": the effect wrote outside the output buffer"};
     if (r.output.width < 1 || r.output.height < 1) return {1, f.in + ": the effect returned an empty frame"};
-    const FileImage result = toFileImage(std::move(r.output), app, std::move(traits), r.originX, r.originY);
+    const FileImage result = toFileImage(std::move(r.output), app, std::move(traits), r.result.originX,
+                                         r.result.originY, threads, std::move(input.data));
     if (!writeImage(f.out, f.format, result, o.write, &error)) return {2, f.out + ": " + error};
     return {};
 }
 
 // The host and the conversions allocate whole frames; running out of memory fails this frame.
-FrameOutcome renderFrame(ohost::Host& host, const Options& o, const Frame& f) {
+FrameOutcome renderFrame(ohost::Host& host, const Options& o, const Frame& f, RenderTurns& turns, int threads,
+                         ReadAhead* early) {
     try {
-        return renderFrameOrThrow(host, o, f);
+        return renderFrameOrThrow(host, o, f, turns, threads, early);
     } catch (const std::bad_alloc&) {
         return {1, f.in + ": not enough memory to render it"};
     } catch (const std::exception& e) {
@@ -271,27 +324,39 @@ int report(const Options& o, const std::vector<Frame>& frames, const RunReport& 
 int runRender(const Options& o) {
     std::vector<Frame> frames;
     if (int status = planFiles(o, &frames)) return status;
+    shareMallocArenaUnderAddressLimit();  // before any thread of ours takes an arena of its own
+    ReadAhead first(frames.front().in);
     HostSession session;
-    if (!openHost(o.host, SetUp::GlobalAndParams, &session)) return 1;
+    ohost::HostConfig config = o.host;
+    config.checks = false;  // the tests' checks of the worlds; here pure cost
+    if (!openHost(config, SetUp::GlobalAndParams, &session)) return 1;
     // Read with the module loaded, so that its mappings count under an address-space limit.
     const MemoryBudget budget = o.memory != 0 ? memoryBudgetOf(o.memory) : availableMemory();
     if (int status = planLimits(o, budget, &frames)) return status;
     warnOfCopy(o);
 
-    shareMallocArenaUnderAddressLimit();
     const int count = static_cast<int>(frames.size());
     MemoryPlan memory;
     memory.budget = budget.bytes;
     memory.slotReserve = budget.threadReserve;
     for (const Frame& f : frames) {
-        memory.passing.push_back(f.memory.frame() - f.memory.effect);
-        memory.kept.push_back(f.memory.effect);
+        memory.passing.push_back(f.memory.passing());
+        memory.kept.push_back(f.memory.effectCounted(budget.addressSpace));
     }
-    const int jobs = o.jobs > 0 ? o.jobs : defaultJobs(machineCores());
+    const int cores = machineCores();
+    const int renders = o.jobs > 0 ? o.jobs : defaultJobs(cores);
+    const int underWay = std::min(framesUnderWay(renders, cores), count);
+    // The conversions between the files' layouts and the host's share the cores with the
+    // frames under way beside them; under an address-space limit their threads' stacks would
+    // take address space the plan does not hold, so they run on the frame's thread.
+    const int conversionThreads = budget.addressSpace ? 1 : std::max(1, cores / underWay);
     ProgressLine progress(count, count > 1 && !o.quiet && isatty(STDERR_FILENO));
     progress.update(0);
     const RunReport r = runFrames(
-        count, jobs, memory, [&](int i) { return renderFrame(*session.host, o, frames[i]); },
+        count, underWay, renders, memory,
+        [&](int i, RenderTurns& turns) {
+            return renderFrame(*session.host, o, frames[i], turns, conversionThreads, i == 0 ? &first : nullptr);
+        },
         [&](int done) { progress.update(done); });
     progress.end();
     return report(o, frames, r);

@@ -26,10 +26,31 @@ uint64_t slotHold(const MemoryPlan& m) {
 
 }  // namespace
 
-RunReport runFrames(int count, int jobs, const MemoryPlan& memory, const std::function<FrameOutcome(int)>& frame,
+RenderTurns::Turn::Turn(RenderTurns& t) : t_(t) {
+    std::unique_lock<std::mutex> g(t_.lock_);
+    t_.freed_.wait(g, [&] { return t_.free_ > 0; });
+    --t_.free_;
+}
+
+RenderTurns::Turn::~Turn() {
+    {
+        std::lock_guard<std::mutex> g(t_.lock_);
+        ++t_.free_;
+    }
+    t_.freed_.notify_one();
+}
+
+int framesUnderWay(int renders, int cores) {
+    const int64_t most = std::max(renders, cores);
+    return static_cast<int>(std::min<int64_t>(3 * int64_t{renders}, most));
+}
+
+RunReport runFrames(int count, int threadsAsked, int renders, const MemoryPlan& memory,
+                    const std::function<FrameOutcome(int, RenderTurns&)>& frame,
                     const std::function<void(int)>& frameDone) {
     const auto start = std::chrono::steady_clock::now();
-    const int threads = std::max(1, std::min(jobs, count));
+    const int threads = std::max(1, std::min(threadsAsked, count));
+    RenderTurns turns(std::max(1, renders));
     const uint64_t hold = slotHold(memory);
     std::mutex lock;  // guards everything below
     std::condition_variable changed;
@@ -42,13 +63,14 @@ RunReport runFrames(int count, int jobs, const MemoryPlan& memory, const std::fu
 
     // Thread t takes the next frame when every thread below it is busy (so the threads, and
     // with them the effect's render slots, in use stay as few as possible) and the frame fits
-    // beside the running ones: their passing memory, and the slots in use holding theirs.
+    // beside the running ones: their passing memory, and the slots in use holding theirs (no
+    // more slots than frames render at once).
     auto mayStart = [&](int t) {
         if (next >= count) return true;  // to leave
         for (int u = 0; u < t; ++u)
             if (!busy[static_cast<std::size_t>(u)]) return false;
         if (running == 0) return true;
-        const uint64_t slots = static_cast<uint64_t>(std::max(used, t + 1));
+        const uint64_t slots = static_cast<uint64_t>(std::min(std::max(used, t + 1), std::max(1, renders)));
         const uint64_t need = passingNow + memory.passing[static_cast<std::size_t>(next)];
         return slots <= memory.budget / std::max<uint64_t>(hold, 1) && need <= memory.budget - slots * hold;
     };
@@ -67,7 +89,7 @@ RunReport runFrames(int count, int jobs, const MemoryPlan& memory, const std::fu
             g.unlock();
             FrameOutcome r;
             try {
-                r = frame(i);
+                r = frame(i, turns);
             } catch (const std::exception& e) {
                 r = {1, std::string("frame ") + std::to_string(i + 1) + ": " + e.what()};
             }

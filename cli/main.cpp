@@ -1,6 +1,7 @@
 // orvane: renders image files through the effect module and our host, as After Effects or
 // Premiere Pro would.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "cli/Commands.h"
@@ -8,6 +9,11 @@
 #include "cli/OutputFile.h"
 
 int main(int argc, char** argv) {
+    // The effect's OpenMP runtime lets its idle threads spin for a while by default, and between
+    // the renders they would spin on cores that this process's conversions, codecs and other
+    // frames need (docs/BENCHMARKS.md, "Effect shell"). Set before the module, and with it the
+    // runtime, is loaded, which reads it once; a policy the user chose stays.
+    setenv("OMP_WAIT_POLICY", "passive", 0);
     ocli::guardOutputsAgainstSignals();
     ocli::Options options;
     std::string error;

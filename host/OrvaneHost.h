@@ -22,12 +22,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
+#include "host/PixelBuffer.h"
 #include "hostapi/AE_Effect.h"
 
 namespace ohost {
@@ -65,28 +63,6 @@ inline ImageView viewOf(const Image& image) {
     return ImageView{image.data.data(), image.width, image.height, image.depth, image.rowBytes()};
 }
 
-// A byte vector whose resize() leaves new bytes as they are (default-, not value-initialised):
-// memory that the effect overwrites is not cleared first.
-template <class T>
-struct DefaultInitAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = DefaultInitAllocator<U>;
-    };
-    DefaultInitAllocator() noexcept = default;
-    template <class U>
-    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-using PixelBuffer = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
-
 // An output world's pixels as render(ImageView) hands them over: host layout, top-down, tightly
 // packed. With checks off this is the world's own memory; after a failed render its contents
 // mean nothing.
@@ -99,6 +75,10 @@ struct OutputImage {
     std::size_t rowBytes() const { return bytesPerPixel() * static_cast<std::size_t>(width); }
     const uint8_t* row(int y) const { return data.data() + rowBytes() * static_cast<std::size_t>(y); }
 };
+
+inline ImageView viewOf(const OutputImage& image) {
+    return ImageView{image.data.data(), image.width, image.height, image.depth, image.rowBytes()};
+}
 
 // The parameters' raw values as the host keeps them: sliders in 16.16 fixed point, popups as
 // 1-based choice numbers. The defaults are the declared ones.

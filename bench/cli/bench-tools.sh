@@ -28,3 +28,37 @@ bench_build() {
 
 # ImageMagick's own convert (/usr/local/bin may hold a stand-in of the same name).
 IM_CONVERT=/usr/bin/convert
+
+# Wall seconds of one run of a command, its output discarded; a failed run stops the script.
+bench_wall() {
+    local t0=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+    local t1=$EPOCHREALTIME
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+}
+
+# "median (least–most)" of the numbers on standard input, one a line, each as printf's $1.
+bench_stats() {
+    sort -g | awk -v f="$1" '{ v[NR] = $1 }
+        END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+              printf f " (" f "–" f ")", m, v[1], v[NR] }'
+}
+
+# The load averages (1, 5, 15 minutes).
+bench_load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# A second build to run beside the first (REF=DIR), checked like bench_build's; REF_ENV="NAME=VALUE
+# ..." is set for its runs only (with REF=BUILD_DIR: the same build under another environment,
+# e.g. REF_ENV=GOMP_SPINCOUNT=300000 for the OpenMP runtime's default waiting). ref_env CMD...
+# runs a command so.
+bench_ref() {
+    REF_BUILD=${REF:-}
+    read -r -a REF_ENV_WORDS <<<"${REF_ENV:-}"
+    [ -z "$REF_BUILD" ] && return 0
+    if [ ! -x "$REF_BUILD/orvane" ] || [ ! -f "$REF_BUILD/Orvane.so" ]; then
+        echo "no orvane / Orvane.so in REF=$REF_BUILD" >&2
+        exit 2
+    fi
+}
+
+ref_env() { env ${REF_ENV_WORDS[@]+"${REF_ENV_WORDS[@]}"} "$@"; }

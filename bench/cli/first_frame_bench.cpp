@@ -8,9 +8,12 @@
 // --start-team opens one parallel region of the team size the effect will ask for (the runtime's
 // maximum: After Effects' first render gets every idle thread) on the rendering thread before the
 // first frame, as the command line could while it decodes the file: the team's start-up then
-// happens before the frame.
+// happens before the frame. The runtime's idle threads wait passively, as the command line has
+// them (OMP_WAIT_POLICY=passive, unless it is set already); --wait default leaves the runtime's
+// own default (they spin a while before they sleep).
 //
-//   cli_first_frame_bench [--runs N] [--frames M] [--checks on|off|both] [--start-team] [--module PATH]
+//   cli_first_frame_bench [--runs N] [--frames M] [--checks on|off|both] [--start-team]
+//                         [--wait passive|default] [--module PATH]
 #include <omp.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -146,6 +149,7 @@ int main(int argc, char** argv) {
     int runs = 9, frames = 6;
     std::string modulePath = ohost::defaultModulePath();
     std::string checks = "both";
+    std::string wait = "passive";
     bool isChild = false, startTeam = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -154,10 +158,12 @@ int main(int argc, char** argv) {
         else if (a == "--frames" && i + 1 < argc) frames = std::max(2, std::atoi(argv[++i]));
         else if (a == "--checks" && i + 1 < argc) checks = argv[++i];
         else if (a == "--start-team") startTeam = true;
+        else if (a == "--wait" && i + 1 < argc) wait = argv[++i];
         else if (a == "--module" && i + 1 < argc) modulePath = argv[++i];
         else {
             std::fprintf(stderr,
-                         "usage: %s [--runs N] [--frames M] [--checks on|off|both] [--start-team] [--module PATH]\n",
+                         "usage: %s [--runs N] [--frames M] [--checks on|off|both] [--start-team] [--wait passive|default] "
+                         "[--module PATH]\n",
                          argv[0]);
             return 2;
         }
@@ -166,18 +172,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--checks takes on, off or both\n");
         return 2;
     }
+    if (wait != "passive" && wait != "default") {
+        std::fprintf(stderr, "--wait takes passive or default\n");
+        return 2;
+    }
     if (isChild) return child(frames, checks != "off", startTeam, modulePath);
 
     char self[4096];
     const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
     if (len <= 0) return 1;
     self[len] = 0;
+    // This program's own runtime has read its environment before main(), so the policy is set
+    // for the children.
+    const char* policy = std::getenv("OMP_WAIT_POLICY");
+    const std::string env = wait == "passive" && policy == nullptr ? "OMP_WAIT_POLICY=passive " : "";
     auto command = [&](const char* mode) {
-        return std::string("'") + self + "' --child --checks " + mode + (startTeam ? " --start-team" : "") +
-               " --frames " + std::to_string(frames) + " --module '" + modulePath + "'";
+        return env + "'" + self + "' --child --checks " + mode + (startTeam ? " --start-team" : "") + " --frames " +
+               std::to_string(frames) + " --module '" + modulePath + "'";
     };
 
-    std::printf("module %s\n", modulePath.c_str());
+    std::printf("module %s; OMP_WAIT_POLICY %s\n", modulePath.c_str(),
+                policy != nullptr ? policy : wait == "passive" ? "passive" : "(unset)");
     std::printf("checks run  first ms   warm ms  first entry  warm entry  first faults  warm faults\n");
     Medians on, off;
     for (int r = 0; r < runs; ++r) {

@@ -1,43 +1,77 @@
 #!/usr/bin/env bash
 # `orvane render` against GEGL's lens blur (`gegl`, Debian), each as a whole process as a user
-# runs it, on the same 1920x1080 8-bit PNG at radii 16, 64 and 128; best of 3 wall times each.
-# The PNG is the bundled sample scaled and saved by ImageMagick, which gives gegl its fast path
-# (a PNG written by OpenCV takes it about twice as long). gegl runs gegl:lens-blur at its defaults
-# but the radius; orvane the regular octagon, Exp gain 2.5, Repeat edges (the output keeps the
-# input's size, as gegl's does).
+# runs it, on the same 1920x1080 8-bit PNG at radii 0, 16, 64 and 128. The runs alternate (gegl,
+# orvane, then the other way round in the next pair), so a shared machine's changing load falls
+# on both; each figure is the median over the pairs with the least and the most, and the ratio
+# is the median of the pairs' ratios. The PNG is the bundled sample scaled and saved by
+# ImageMagick, which gives gegl its fast path (a PNG written by OpenCV takes it about twice as
+# long). gegl runs gegl:lens-blur at its defaults but the radius; orvane the regular octagon, Exp
+# gain 2.5, Repeat edges (the output keeps the input's size, as gegl's does).
 #
 #   bash bench/cli/gegl_compare.sh [BUILD_DIR]        (default: build)
-#   KEEP=DIR  keeps the input and both outputs at radius 64 in DIR
+#   RUNS=N       pairs per radius (default 9, at least 7)
+#   REF=DIR      another build (say, of an earlier commit) run in the same rounds, for before
+#                and after; REF_ENV="NAME=VALUE ..." its environment (see bench-tools.sh)
+#   RADII="..."  the radii (default "0 16 64 128")
+#   OURS_ARGS="..."  more options for BUILD's orvane alone (say, --compression 1)
+#   KEEP=DIR     keeps the input and both outputs at radius 64 in DIR
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/bench-tools.sh"
 bench_build "${1:-}"
-bench_tools gegl:gegl hyperfine:hyperfine imagemagick:$IM_CONVERT
+bench_ref
+bench_tools gegl:gegl imagemagick:$IM_CONVERT
+RUNS=${RUNS:-9}
+[ "$RUNS" -ge 7 ] || { echo "RUNS: at least 7" >&2; exit 2; }
+RADII=${RADII:-0 16 64 128}
 
-ARGS="--shape regular-octagon --gain-type exp --gain 2.5 --edge repeat"
+ARGS=(--shape regular-octagon --gain-type exp --gain 2.5 --edge repeat)
+read -r -a OURS <<<"${OURS_ARGS:-}"
 WORK=$(mktemp -d /tmp/orvane-gegl.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 "$IM_CONVERT" "$ROOT/samples/night-lights.png" -resize '1920x1080!' -depth 8 "$WORK/in.png"
 
-# Best of 3 of one command line, in seconds.
-best() {
-    hyperfine --runs 3 --style none --export-csv "$WORK/t.csv" "$1" >/dev/null 2>"$WORK/hf.err" ||
-        { cat "$WORK/hf.err" >&2; exit 1; }
-    tail -n 1 "$WORK/t.csv" | awk -F, '{ print $(NF-1) }'
-}
-
-echo "1920x1080 8-bit PNG (ImageMagick); orvane $ARGS; gegl:lens-blur defaults; $(nproc) cores; load: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '| radius | gegl (s) | orvane (s) | gegl / orvane |\n|---:|---:|---:|---:|\n'
-for r in 16 64 128; do
-    g=$(best "gegl $WORK/in.png -o $WORK/gegl_$r.png -- gegl:lens-blur radius=$r")
-    o=$(best "$BUILD/orvane render $WORK/in.png $WORK/orvane_$r.png --radius $r $ARGS")
-    awk -v r="$r" -v g="$g" -v o="$o" 'BEGIN { printf "| %d | %.3f | %.3f | %.1f |\n", r, g, o, g / o }'
+echo "1920x1080 8-bit PNG (ImageMagick); orvane ${ARGS[*]}${OURS_ARGS:+ (ours also $OURS_ARGS)}; gegl:lens-blur defaults; $(nproc) cores; $RUNS pairs"
+echo "build: $BUILD${REF_BUILD:+; reference: $REF_BUILD${REF_ENV:+ with $REF_ENV}}"
+echo "load before: $(bench_load)"
+head="| radius | gegl (s) | orvane (s) | gegl / orvane |"
+rule="|---:|---:|---:|---:|"
+if [ -n "$REF_BUILD" ]; then
+    head+=" reference (s) | reference / orvane |"
+    rule+="---:|---:|"
+fi
+echo "$head"
+echo "$rule"
+for r in $RADII; do
+    : >"$WORK/g" && : >"$WORK/o" && : >"$WORK/f" && : >"$WORK/q" && : >"$WORK/gr" && : >"$WORK/fr"
+    for ((i = 0; i < RUNS; ++i)); do
+        gegl_run() { bench_wall gegl "$WORK/in.png" -o "$WORK/gegl_$r.png" -- gegl:lens-blur radius="$r"; }
+        ours_run() {
+            bench_wall "$BUILD/orvane" render "$WORK/in.png" "$WORK/orvane_$r.png" --radius "$r" "${ARGS[@]}" \
+                ${OURS[@]+"${OURS[@]}"}
+        }
+        ref_run() { bench_wall ref_env "$REF_BUILD/orvane" render "$WORK/in.png" "$WORK/ref_$r.png" --radius "$r" "${ARGS[@]}"; }
+        if ((i % 2 == 0)); then
+            g=$(gegl_run); o=$(ours_run); [ -n "$REF_BUILD" ] && f=$(ref_run)
+        else
+            [ -n "$REF_BUILD" ] && f=$(ref_run); o=$(ours_run); g=$(gegl_run)
+        fi
+        echo "$g" >>"$WORK/g"
+        echo "$o" >>"$WORK/o"
+        awk -v a="$g" -v b="$o" 'BEGIN { print a / b }' >>"$WORK/q"
+        if [ -n "$REF_BUILD" ]; then
+            echo "$f" >>"$WORK/f"
+            awk -v a="$f" -v b="$o" 'BEGIN { print a / b }' >>"$WORK/fr"
+        fi
+    done
+    row="| $r | $(bench_stats %.3f <"$WORK/g") | $(bench_stats %.3f <"$WORK/o") | $(bench_stats %.1f <"$WORK/q") |"
+    [ -n "$REF_BUILD" ] && row+=" $(bench_stats %.3f <"$WORK/f") | $(bench_stats %.2f <"$WORK/fr") |"
+    echo "$row"
 done
-# Where orvane's own time goes: process start with the module's set-up, and the same process
-# without the blur (radius 0 copies the frame: read, convert, hand over, write).
-a=$(best "$BUILD/orvane about")
-z=$(best "$BUILD/orvane render $WORK/in.png $WORK/orvane_0.png --radius 0 $ARGS")
-awk -v a="$a" -v z="$z" 'BEGIN { printf "orvane about: %.3f s; orvane render --radius 0 (no blur): %.3f s\n", a, z }'
-echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+# Process start with the module loaded and set up: the floor of every render.
+: >"$WORK/a"
+for ((i = 0; i < RUNS; ++i)); do bench_wall "$BUILD/orvane" about >>"$WORK/a"; done
+echo "orvane about: $(bench_stats %.3f <"$WORK/a") s"
+echo "load after: $(bench_load)"
 if [ -n "${KEEP:-}" ]; then
     mkdir -p "$KEEP"
     cp "$WORK/in.png" "$WORK/gegl_64.png" "$WORK/orvane_64.png" "$KEEP/"

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,15 @@ Child runChild(const TempDir& dir, const std::vector<std::string>& args, rlim_t 
     return c;
 }
 
+// The picture without its alpha: RGB, converted into a frame of the host's layout of its own.
+FileImage rgbOf(const FileImage& rgba) {
+    FileImage rgb(rgba.width, rgba.height, rgba.depth, 3);
+    const std::size_t sample = static_cast<std::size_t>(rgba.depth / 8);
+    for (std::size_t p = 0; p < static_cast<std::size_t>(rgba.width) * rgba.height; ++p)
+        std::memcpy(rgb.data.data() + 3 * sample * p, rgba.data.data() + 4 * sample * p, 3 * sample);
+    return rgb;
+}
+
 // The frame as the command plans it, from the same words.
 ocli::FrameMemory planned(const std::vector<std::string>& args, const FileImage& in, bool opaque) {
     std::vector<const char*> argv = {"orvane"};
@@ -78,6 +88,7 @@ ocli::FrameMemory planned(const std::vector<std::string>& args, const FileImage&
     s.width = in.width;
     s.height = in.height;
     s.depth = in.depth;
+    s.channels = in.channels;
     s.app = o.host.app;
     s.values = o.values;
     s.render = o.render;
@@ -94,6 +105,7 @@ TEST(MemoryEstimate, IsWithinAQuarterOfThePeakResidentSize) {
         bool opaque;
         const char* in;
         std::vector<std::string> options;
+        bool rgb = false;  // the file without alpha
     };
     const Case cases[] = {
         {1, 1, 8, false, "in.png", {"--radius", "10000", "--edge", "none"}},
@@ -110,15 +122,19 @@ TEST(MemoryEstimate, IsWithinAQuarterOfThePeakResidentSize) {
         {640, 360, 32, false, "in.tif", {"--radius", "200", "--edge", "expand", "--accuracy", "high"}},
         {1920, 1080, 8, true, "in.png", {"--radius", "50"}},  // opaque: auto repeats
         {1920, 1080, 8, false, "in.png", {"--radius", "600", "--shape", "regular-octagon"}},
+        {1920, 1080, 8, true, "in.png", {"--radius", "64", "--shape", "regular-octagon"}, true},
+        {1920, 1080, 16, true, "in.png", {"--radius", "100", "--edge", "expand"}, true},  // gains alpha
     };
     std::printf("%-58s %10s %10s %6s\n", "frame", "peak RSS", "estimate", "ratio");
     for (const Case& c : cases) {
         std::string line = std::to_string(c.w) + "x" + std::to_string(c.h) + " " + std::to_string(c.depth) +
-                           (c.opaque ? " opaque" : "");
+                           (c.rgb ? " RGB" : c.opaque ? " opaque" : "");
         for (const std::string& o : c.options) line += " " + o;
         SCOPED_TRACE(line);
         TempDir dir;
-        const FileImage in = c.opaque ? opaqueImage(c.w, c.h, c.depth, 7) : sampleImage(c.w, c.h, c.depth, 7);
+        const FileImage in = c.rgb      ? rgbOf(sampleImage(c.w, c.h, c.depth, 7))
+                             : c.opaque ? opaqueImage(c.w, c.h, c.depth, 7)
+                                        : sampleImage(c.w, c.h, c.depth, 7);
         save(dir.file(c.in), in);
         const std::string out = c.depth == 32 ? "out.tif" : "out.png";
         std::vector<std::string> args = {"render", c.in, out};
@@ -145,7 +161,7 @@ TEST(MemoryEstimate, UnderAFourGigabyteLimitRefusesWhatCannotFitAndRendersTheRes
     const Child refused = runChild(dir, {"render", "hd.png", "out.png", "--radius", "10000"}, limit);
     EXPECT_EQ(refused.status, 2) << refused.err;
     EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
-    EXPECT_EQ(refused.err.rfind("orvane: hd.png needs about 14.", 0), 0u) << refused.err;
+    EXPECT_EQ(refused.err.rfind("orvane: hd.png needs about 13.", 0), 0u) << refused.err;
     EXPECT_NE(refused.err.find(" GB at radius 10000, "), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find("available under the address-space limit"), std::string::npos) << refused.err;
     EXPECT_FALSE(dir.has("out.png"));

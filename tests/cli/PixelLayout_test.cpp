@@ -52,7 +52,7 @@ TEST(PixelLayout, ChannelOrderPerHost) {
             else if (c.depth == 16) reinterpret_cast<uint16_t*>(f.data.data())[k] = static_cast<uint16_t>(c.file[k]);
             else reinterpret_cast<float*>(f.data.data())[k] = static_cast<float>(c.file[k]);
         }
-        const ohost::Image h = ocli::toHostImage(f, c.app);
+        const ocli::HostFrame h = ocli::toHostImage(f, c.app);
         ASSERT_EQ(h.depth, c.depth);
         for (int k = 0; k < 4; ++k) {
             double v = c.depth == 8 ? h.data[k]
@@ -74,7 +74,7 @@ ocli::FileImage fileOf(int channels, int depth, std::vector<T> samples) {
 }
 
 template <class T>
-std::vector<T> samplesOf(const std::vector<uint8_t>& data) {
+std::vector<T> samplesOf(const ohost::PixelBuffer& data) {
     std::vector<T> v(data.size() / sizeof(T));
     std::memcpy(v.data(), data.data(), data.size());
     return v;
@@ -102,7 +102,7 @@ TEST(PixelLayout, FileLayoutsToTheHostAndBack) {
         ocli::FileTraits traits;
         ocli::FileImage in = c.file;
         in.metadata.icc = "profile";
-        const ohost::Image h = ocli::toHostImage(in, c.app, &traits);
+        const ocli::HostFrame h = ocli::toHostImage(in, c.app, &traits);
         EXPECT_EQ(traits.channels, c.file.channels);
         EXPECT_EQ(traits.metadata.icc, "profile");
         std::vector<uint16_t> got;
@@ -119,7 +119,7 @@ TEST(PixelLayout, FileLayoutsToTheHostAndBack) {
     // Float: grey through the host and back unchanged.
     const ocli::FileImage grey = fileOf<float>(1, 32, {0.25f, -1.0f, 3.5f});
     ocli::FileTraits traits;
-    const ohost::Image h = ocli::toHostImage(grey, App::Premiere, &traits);
+    const ocli::HostFrame h = ocli::toHostImage(grey, App::Premiere, &traits);
     const ocli::FileImage back = ocli::toFileImage(h, App::Premiere, traits);
     EXPECT_EQ(back.channels, 1);
     EXPECT_EQ(samplesOf<float>(back.data), samplesOf<float>(grey.data));
@@ -127,13 +127,11 @@ TEST(PixelLayout, FileLayoutsToTheHostAndBack) {
 
 TEST(PixelLayout, AlphaIsAddedOnlyWhereTheRenderAddsTransparency) {
     using ohost::App;
-    ohost::Image h(2, 1, 8);  // AE: A R G B
-    const uint8_t px[8] = {255, 10, 20, 30, 128, 40, 50, 60};
-    std::memcpy(h.data.data(), px, 8);
+    const ocli::HostFrame h{2, 1, 8, {255, 10, 20, 30, 128, 40, 50, 60}};  // AE: A R G B
     struct Case {
         int inputChannels;
         int channels;
-        std::vector<uint8_t> samples;
+        ohost::PixelBuffer samples;
     };
     const Case cases[] = {
         {1, 2, {10, 255, 40, 128}},
@@ -154,7 +152,7 @@ TEST(PixelLayout, AlphaIsAddedOnlyWhereTheRenderAddsTransparency) {
     // alpha gets none back, also where the blur left the alpha short of full.
     ocli::FileTraits rgb;
     rgb.channels = 3;
-    EXPECT_EQ(ocli::toFileImage(h, App::AfterEffects, rgb).data, (std::vector<uint8_t>{10, 20, 30, 40, 50, 60}));
+    EXPECT_EQ(ocli::toFileImage(h, App::AfterEffects, rgb).data, (ohost::PixelBuffer{10, 20, 30, 40, 50, 60}));
 }
 
 // The output's origin says where the input's pixel (0, 0) landed; the metadata's origin (an
@@ -162,7 +160,7 @@ TEST(PixelLayout, AlphaIsAddedOnlyWhereTheRenderAddsTransparency) {
 TEST(PixelLayout, TheMetadataOriginMovesWithTheExpansion) {
     ocli::FileTraits traits;
     traits.metadata.originX = 100, traits.metadata.originY = -7;
-    const ocli::FileImage f = ocli::toFileImage(ohost::Image(3, 3, 8), ohost::App::AfterEffects, traits, 12, 5);
+    const ocli::FileImage f = ocli::toFileImage(ocli::HostFrame{3, 3, 8, ohost::PixelBuffer(36, 0)}, ohost::App::AfterEffects, traits, 12, 5);
     EXPECT_EQ(f.metadata.originX, 88);
     EXPECT_EQ(f.metadata.originY, -12);
 }

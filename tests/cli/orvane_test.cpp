@@ -289,7 +289,7 @@ TEST(Orvane, BadInputStopsWithOneLineAndWritesNothing) {
         // Opaque, so Auto repeats: no growth, only the memory.
         {{"render", "opaque12679.png", "out.png", "--radius", "10000", "--memory", "1M"}, "needs about"},
         {{"render", "in.png", "out.png", "--radius", "3000", "--memory", "100M"},
-         "in.png needs about 1.1 GB at radius 3000, 100 MB allowed by --memory: lower --radius, use --edge none, or "
+         "in.png needs about 645 MB at radius 3000, 100 MB allowed by --memory: lower --radius, use --edge none, or "
          "raise --memory"},
     };
     TempDir dir;

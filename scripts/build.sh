@@ -8,7 +8,13 @@ what=${1:-all}
 jobs=${ORVANE_JOBS:-$(nproc 2>/dev/null || echo 4)}
 case "$what" in
   main)
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF -DORVANE_BENCH=OFF >/dev/null
+    # A build folder that exists keeps its configuration (with the tests, they stay built and
+    # current); a new one leaves them out, which needs none of their packages.
+    if [ -f build/CMakeCache.txt ]; then
+      cmake -S . -B build >/dev/null
+    else
+      cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF -DORVANE_BENCH=OFF >/dev/null
+    fi
     cmake --build build -j "$jobs" --target orvane Orvane ;;
   all)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=ON -DORVANE_BENCH=ON >/dev/null

@@ -160,7 +160,8 @@ TEST(ImageFile, PngEncodingsReadBackByUsAndByLibspng) {
             EXPECT_EQ(back.depth, f.depth);
             EXPECT_EQ(back.channels, f.channels);
             EXPECT_TRUE(back.data == img.data);
-            EXPECT_TRUE(decodedBySpng(path) == img.data);
+            const std::vector<uint8_t> bySpng = decodedBySpng(path);
+            EXPECT_TRUE(std::equal(bySpng.begin(), bySpng.end(), img.data.begin(), img.data.end()));
         }
     }
 }

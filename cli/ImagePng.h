@@ -1,8 +1,8 @@
 #pragma once
 // What the PNG reader and writer share: libspng's context, its error text, the metadata, the
 // chunks' framing; and the writer's settings, which the benchmarks vary.
-#include <libdeflate.h>
 #include <spng.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
@@ -47,7 +47,7 @@ inline std::string chunk(const char* type, const std::string& data) {
     putBe32(p, static_cast<uint32_t>(data.size()));
     std::memcpy(p + 4, type, 4);
     std::memcpy(p + 8, data.data(), data.size());
-    putBe32(p + 8 + data.size(), libdeflate_crc32(0, p + 4, 4 + data.size()));
+    putBe32(p + 8 + data.size(), crc32_z(0, p + 4, 4 + data.size()));
     return c;
 }
 

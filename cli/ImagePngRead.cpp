@@ -3,21 +3,23 @@
 // 16-bit stays 16-bit (host byte order). Every chunk's CRC is checked, up to IEND's.
 //
 // The layouts photos and our own outputs have (8- or 16-bit samples as they are, not interlaced)
-// are decoded here: the image data inflated at once by libdeflate and unfiltered in place, which
-// is several times faster than libspng. The chunks around the image data go through libspng all
+// are decoded here: the image data inflated on a thread of its own while this one unfilters the
+// rows already inflated, in place, which is several times faster than libspng. The chunks around the image data go through libspng all
 // the same, in a stand-in file that holds them around a 1x1 image of the same layout, so that
 // their rules, limits and metadata have one definition. Every other layout is read by libspng,
 // row by row.
-#include <libdeflate.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cctype>
+#include <condition_variable>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -205,7 +207,7 @@ bool walkChunks(const uint8_t* f, std::size_t size, Chunks* c, std::string* erro
             *error = "PNG: the file ends inside its " + chunkName(type) + " chunk";
             return false;
         }
-        if (libdeflate_crc32(0, type, length + 4) != be32(type + 4 + length)) {
+        if (crc32_z(0, type, length + 4) != be32(type + 4 + length)) {
             *error = "PNG: the " + chunkName(type) + " chunk's CRC does not match its data";
             return false;
         }
@@ -256,12 +258,92 @@ std::string standIn(const uint8_t* f, const Chunks& c, std::size_t pixelBytes) {
            chunk("IDAT", z) + std::string(bytes + c.afterFrom, c.afterTo - c.afterFrom);
 }
 
-struct DecompressorFree {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+// Inflates the image data into the rows with their filter bytes on a thread of its own, telling
+// how far it got, so that the rows already inflated are unfiltered meanwhile.
+class Inflater {
+public:
+    Inflater(const uint8_t* data, std::size_t n, uint8_t* rows, std::size_t filtered)
+        : data_(data), n_(n), rows_(rows), filtered_(filtered), thread_([this] { run(); }) {}
+    ~Inflater() { thread_.join(); }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // Waits until the first `bytes` of the rows are inflated or the stream has ended; true when
+    // they are there.
+    bool waitFor(std::size_t bytes) {
+        std::unique_lock<std::mutex> lock(mu_);
+        ready_.wait(lock, [&] { return done_ || produced_ >= bytes; });
+        return produced_ >= bytes;
+    }
+    // Once the stream has ended: its outcome, "" for data that fill the rows exactly.
+    std::string outcome(std::size_t rowBytes, std::size_t h) {
+        std::unique_lock<std::mutex> lock(mu_);
+        ready_.wait(lock, [&] { return done_; });
+        if (result_ == Z_STREAM_END && produced_ == filtered_)
+            return used_ == n_ ? "" : "PNG data: bytes after the end of the compressed image data";
+        if (result_ == Z_STREAM_END || result_ == Z_BUF_ERROR) {
+            if (produced_ == filtered_) return "PNG data: more image data than its rows";
+            return "PNG data: the image data end in row " + std::to_string(produced_ / (rowBytes + 1) + 1) + " of " +
+                   std::to_string(h);
+        }
+        return result_ == Z_MEM_ERROR ? "not enough memory" : "PNG data: corrupt compressed data";
+    }
+
+private:
+    void run() {
+        z_stream z{};
+        int r = inflateInit(&z);
+        z.next_in = const_cast<uint8_t*>(data_);
+        std::size_t inLeft = n_, out = 0;
+        // A piece at a time, so that the unfiltering can follow closely.
+        constexpr std::size_t kPiece = 256 * 1024;
+        while (r == Z_OK) {
+            const std::size_t room = std::min(kPiece, filtered_ - out);
+            const uInt give = static_cast<uInt>(std::min<std::size_t>(inLeft, 1u << 30));
+            z.next_in = const_cast<uint8_t*>(data_ + (n_ - inLeft));
+            z.avail_in = give;
+            z.next_out = rows_ + out;
+            z.avail_out = static_cast<uInt>(room);
+            r = inflate(&z, Z_NO_FLUSH);
+            inLeft -= give - z.avail_in;
+            out += room - z.avail_out;
+            if (r == Z_OK && room == 0) {
+                // The rows are full but the stream goes on: one byte more tells which.
+                uint8_t extra = 0;
+                z.next_out = &extra;
+                z.avail_out = 1;
+                r = inflate(&z, Z_NO_FLUSH);
+                if (z.avail_out == 0) r = Z_BUF_ERROR;
+            } else if (r == Z_OK && z.avail_out != 0 && inLeft == 0) {
+                r = Z_BUF_ERROR;  // the data end before the stream does
+            }
+            std::lock_guard<std::mutex> lock(mu_);
+            produced_ = out;
+            ready_.notify_one();
+        }
+        inflateEnd(&z);
+        std::lock_guard<std::mutex> lock(mu_);
+        result_ = r;
+        used_ = n_ - inLeft;
+        done_ = true;
+        ready_.notify_one();
+    }
+
+    const uint8_t* data_;
+    std::size_t n_;
+    uint8_t* rows_;
+    std::size_t filtered_;
+    std::mutex mu_;
+    std::condition_variable ready_;
+    std::size_t produced_ = 0, used_ = 0;
+    int result_ = Z_OK;
+    bool done_ = false;
+    std::thread thread_;  // last: started once everything above is set
 };
 
 // Inflates the image data (pieces moved together in place) into the rows with their filter
-// bytes, then unfilters them in place, each row moved down over the filter bytes before it.
+// bytes, and unfilters them in place as they come, each row moved down over the filter bytes
+// before it (so never into rows still being inflated).
 bool decodeImageData(uint8_t* f, const Chunks& c, FileImage* image, int filterStep, std::string* error) {
     const std::size_t rowBytes = image->rowBytes(), h = static_cast<std::size_t>(image->height);
     const std::size_t filtered = h * (rowBytes + 1);
@@ -275,27 +357,24 @@ bool decodeImageData(uint8_t* f, const Chunks& c, FileImage* image, int filterSt
     uint8_t* data = f + c.idat[0].first;
     std::size_t n = 0;
     for (const auto& [at, length] : c.idat) std::memmove(data + n, f + at, length), n += length;
-    std::unique_ptr<libdeflate_decompressor, DecompressorFree> d(libdeflate_alloc_decompressor());
-    if (!d) throw std::bad_alloc();
     image->data.resize(filtered + 2);  // what the unfiltering reads past the last row
     uint8_t* rows = image->data.data();
-    std::size_t used = 0, got = 0;
-    const libdeflate_result r = libdeflate_zlib_decompress_ex(d.get(), data, n, rows, filtered, &used, &got);
-    if (r != LIBDEFLATE_SUCCESS || got != filtered || used != n) {
-        *error = r == LIBDEFLATE_INSUFFICIENT_SPACE ? "PNG data: more image data than its rows"
-                 : r != LIBDEFLATE_SUCCESS          ? "PNG data: corrupt compressed data"
-                 : got != filtered ? "PNG data: the image data end in row " + std::to_string(got / (rowBytes + 1) + 1) +
-                                         " of " + std::to_string(h)
-                                   : "PNG data: bytes after the end of the compressed image data";
-        return false;
-    }
+    rows[filtered] = rows[filtered + 1] = 0;
+    Inflater inflater(data, n, rows, filtered);
     for (std::size_t y = 0; y < h; ++y) {
+        // The row and what the unfiltering reads past it (the next row's first bytes).
+        if (!inflater.waitFor(std::min(filtered, (y + 1) * (rowBytes + 1) + 2))) break;
         const uint8_t* row = rows + y * (rowBytes + 1);
         uint8_t* to = rows + y * rowBytes;
         if (!png::unfilterRow(row[0], to, row + 1, y ? to - rowBytes : nullptr, rowBytes, filterStep)) {
             *error = "PNG data: unknown filter type " + std::to_string(row[0]) + " in row " + std::to_string(y + 1);
             return false;
         }
+    }
+    const std::string outcome = inflater.outcome(rowBytes, h);
+    if (!outcome.empty()) {
+        *error = outcome;
+        return false;
     }
     image->data.resize(h * rowBytes);
     if (image->depth == 16) png::swapBytes16(image->data.data(), image->data.size());

@@ -100,7 +100,7 @@ bool deflateBand(const FileImage& image, const png::EncodeSettings& s, Band* b, 
         rows.filter(y, filtered.data() + (y - (b->first - before)) * stride);
     const uint8_t* data = filtered.data() + before * stride;
     const std::size_t n = b->rows * stride;
-    b->adler = libdeflate_adler32(1, data, n);
+    b->adler = adler32_z(1, data, n);
     z_stream z{};
     if (deflateInit2(&z, s.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
     const std::size_t dictionary = std::min(kWindow, before * stride);
@@ -236,7 +236,7 @@ bool writeFile(int fd, const FileImage& image, const EncodeSettings& s, std::str
         if (&b == &bands.back()) putBe32(c + 8 + length - 4, adler);
         putBe32(c, static_cast<uint32_t>(length));
         std::memcpy(c + 4, "IDAT", 4);
-        putBe32(c + 8 + length, libdeflate_crc32(0, c + 4, 4 + length));
+        putBe32(c + 8 + length, crc32_z(0, c + 4, 4 + length));
         ok = ok && sink.write(c, b.chunk.size());
         std::vector<uint8_t>().swap(b.chunk);
     }

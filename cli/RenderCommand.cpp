@@ -324,7 +324,7 @@ int report(const Options& o, const std::vector<Frame>& frames, const RunReport& 
 int runRender(const Options& o) {
     std::vector<Frame> frames;
     if (int status = planFiles(o, &frames)) return status;
-    shareMallocArenaUnderAddressLimit();  // before any thread of ours takes an arena of its own
+    tuneMallocForFrames();  // before any thread of ours takes an arena of its own
     ReadAhead first(frames.front().in);
     HostSession session;
     ohost::HostConfig config = o.host;

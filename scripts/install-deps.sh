@@ -15,7 +15,6 @@ main=(
   # the command line's image files
   pkg-config
   libspng-dev
-  libdeflate-dev
   zlib1g-dev
   libtiff-dev
   libopenexr-dev

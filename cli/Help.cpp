@@ -80,15 +80,16 @@ std::string renderOptionsText() {
            "                             the full gain from 42 (deprecated)\n"
            "\n"
            "Output files:\n"
-           "  --compression N  0 to 9: deflate level of PNG, TIFF and OpenEXR files (default: each\n"
-           "                   writer's own)\n"
-           "  --quality N      1 to 100: JPEG quality (default 92)\n"
+           "  --compression N  0 to 9: deflate level of PNG, TIFF and OpenEXR files (default: PNG " +
+           std::to_string(kPngDefaultLevel) + ",\n"
+           "                   TIFF and OpenEXR " + std::to_string(kTiffExrDefaultLevel) + "; higher: smaller files, slower)\n"
+           "  --quality N      1 to 100: JPEG quality (default " + std::to_string(WriteOptions{}.quality) + ")\n"
            "\n"
            "Running:\n"
-           "  --jobs N         1 to 64: at most N frames at once (default: half the cores, here " +
-           std::to_string(defaultJobs(machineCores())) +
-           "); fewer\n"
-           "                   run while their memory would not fit\n"
+           "  --jobs N         1 to 64: at most N frames render at once, a few more being read and\n"
+           "                   written around them (default: half the cores, here " +
+           std::to_string(defaultJobs(machineCores())) + "); fewer while\n"
+           "                   their memory would not fit\n"
            "  --memory SIZE    what the frames may take, e.g. 2G or 512M (K, M, G, T: powers of 1024;\n"
            "                   default: what is available: free memory, the cgroup's limit or ulimit,\n"
            "                   the least). A frame that cannot fit is refused before any is rendered\n"

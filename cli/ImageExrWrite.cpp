@@ -52,7 +52,7 @@ bool writeExr(int fd, const FileImage& image, const WriteOptions& options, std::
     try {
         Imf::Header header(image.width, image.height);
         header.compression() = Imf::ZIP_COMPRESSION;
-        header.zipCompressionLevel() = options.compression >= 0 ? options.compression : 1;  // speed over size, as for PNG
+        header.zipCompressionLevel() = deflateLevel(options, kTiffExrDefaultLevel);
         static const char* const grey[2] = {"Y", "A"};
         static const char* const colour[4] = {"R", "G", "B", "A"};
         const char* const* names = image.channels <= 2 ? grey : colour;

@@ -92,6 +92,16 @@ struct WriteOptions {
     int threads = 0;
 };
 
+// The deflate level a format is written with when none is given: PNG's the fastest that keeps
+// files within 10 % of ImageMagick's size (docs/BENCHMARKS.md, "PNG encoding"); TIFF's and
+// OpenEXR's speed over size.
+constexpr int kPngDefaultLevel = 4;
+constexpr int kTiffExrDefaultLevel = 1;
+// The level `options` asks of a format whose default is `fallback`.
+inline int deflateLevel(const WriteOptions& options, int fallback) {
+    return options.compression >= 0 ? options.compression : fallback;
+}
+
 // Float alpha this close to 1 counts as full: within half a 16-bit step, where the effect's
 // float sums over an opaque neighbourhood land (a rounding error short of 1).
 constexpr float kFullFloatAlpha = 1.0f - 1.0f / 131072;

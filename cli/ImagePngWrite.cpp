@@ -251,7 +251,7 @@ bool writePng(int fd, const FileImage& image, const WriteOptions& options, std::
     png::EncodeSettings s;
     // The fastest setting whose files stay within 10 % of ImageMagick's for the same images
     // (docs/BENCHMARKS.md, "PNG encoding"): deflate level 4 and the "up" filter on every row.
-    s.level = options.compression >= 0 ? options.compression : 4;
+    s.level = deflateLevel(options, kPngDefaultLevel);
     s.filter = png::kUp;
     s.threads = options.threads > 0 ? options.threads : coreCount();
     try {

@@ -78,7 +78,7 @@ bool writeTiff(int fd, const FileImage& image, const WriteOptions& options, std:
     tiff::writeMetadata(tf, image.metadata);
     // Fast deflate; the horizontal predictor costs little and helps integer images a lot.
     TIFFSetField(tf, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tf, TIFFTAG_ZIPQUALITY, options.compression >= 0 ? options.compression : 1);
+    TIFFSetField(tf, TIFFTAG_ZIPQUALITY, deflateLevel(options, kTiffExrDefaultLevel));
     if (image.depth != 32) TIFFSetField(tf, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     TIFFSetField(tf, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tf, 0));
     // The encoder may change the row in place (predictor), so it gets a copy.

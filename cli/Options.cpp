@@ -225,11 +225,10 @@ bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 }  // namespace
 
 int defaultJobs(int cores) {
-    // A frame occupies two to three cores on average: about half its time goes to reading,
-    // converting and writing its files on one core, the rest to the blur, whose longest phase
-    // runs the four planes on one thread each. So half the cores (rounded up) as frames at once
-    // keeps every core busy; more frames only hold more memory. On 15 cores, 24 HD frames took
-    // 1.67 s with 4 at once, 1.43 s with 6, 1.41 s with 8 and 1.50 s with 12.
+    // A render occupies two to three cores on average (the blur's longest phase runs the four
+    // planes on one thread each), and each has frames being read and written around it. So half
+    // the cores (rounded up) as renders at once keeps every core busy; more only hold more
+    // memory: on 15 cores 64 HD frames ran as fast with 4, 8 or 15 at once (docs/BENCHMARKS.md).
     return cores < 2 ? 1 : (cores + 1) / 2;
 }
 

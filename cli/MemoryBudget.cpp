@@ -139,8 +139,6 @@ MemoryBudget memoryBudgetOf(uint64_t bytes) {
 }
 
 void tuneMallocForFrames() {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the most glibc takes; larger blocks are still mapped
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     struct rlimit r {};
     if (::getrlimit(RLIMIT_AS, &r) == 0 && r.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 1);
 }

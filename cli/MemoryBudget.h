@@ -59,12 +59,11 @@ MemoryBudget availableMemory();
 // A budget of `bytes` for the whole process, as --memory gives it.
 MemoryBudget memoryBudgetOf(uint64_t bytes);
 
-// How malloc serves the frames, set before any thread of ours allocates. A frame's buffers
-// (decoded picture, worlds, file image: megabytes each) stay in the heap when freed and serve the
-// next frame, instead of being mapped afresh each time and cleared again by the kernel page by
-// page; a sequence then holds what its frames at once hold, which the budget allows for. Under an
-// address-space limit the threads also share one arena: glibc's per-thread arenas (64 MB of
-// address space each) would take what the frames need.
+// How malloc serves the frames, set before any thread of ours allocates. Under an address-space
+// limit the threads share one arena: glibc's per-thread arenas (64 MB of address space each)
+// would take what the frames need. Otherwise glibc's defaults stand: keeping freed frames in the
+// heap for the next one gained nothing measurable (1.02x in sequences, within the spread) and
+// raised a single frame's peak past what the memory estimate states.
 void tuneMallocForFrames();
 
 // "2G", "512M", "1.5T", "4096": K, M, G, T are powers of 1024, an optional trailing B (or iB)

@@ -577,6 +577,11 @@ std::vector<Damaged> damagedJpegs(const TempDir& dir) {
         out.push_back({stem + "-missing-data.jpg", b});
         addJpegClaims(&out, stem, g.good);
     }
+    // Valid, but arithmetic-coded: 208 bytes for 30000x30000 flat pixels (2.5 GB decoded).
+    const std::vector<JSAMPLE> flat(30000 * 3, 128);
+    out.push_back({"jpeg-arithmetic-flat-30000.jpg",
+                   libjpegBytes(30000, 30000, 3, JCS_RGB, [&](int) { return flat.data(); },
+                                [](jpeg_compress_struct& c) { c.arith_code = TRUE; })});
     return out;
 }
 

@@ -458,6 +458,15 @@ TEST(ImageFile, JpegLayoutsQualityAndAlpha) {
     ASSERT_TRUE(ocli::readImage(dir.file("cmyk.jpg"), &cmyk, &error)) << error;
     EXPECT_EQ(cmyk.channels, 3);
     EXPECT_LE(largestDifference(cmyk, {255, 0, 127}), 2);
+    // Arithmetic coding: a flat 3000x2000 file of a few hundred bytes is under the floor that
+    // such files may decode to whatever their size (the 30000x30000 one is in the damaged table).
+    const std::vector<JSAMPLE> flat(3000 * 3, 90);
+    clitest::putFile(dir.file("arith.jpg"), clitest::libjpegBytes(3000, 2000, 3, JCS_RGB, [&](int) { return flat.data(); },
+                                                                 [](jpeg_compress_struct& c) { c.arith_code = TRUE; }));
+    FileImage arith;
+    ASSERT_TRUE(ocli::readImage(dir.file("arith.jpg"), &arith, &error)) << error;
+    EXPECT_EQ(arith.width, 3000);
+    EXPECT_LE(largestDifference(arith, {90, 90, 90}), 1);
 }
 
 TEST(ImageFile, BrokenFilesAreRefused) {

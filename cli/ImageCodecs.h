@@ -31,6 +31,14 @@ struct Input {
     Input& operator=(const Input&) = delete;
     ~Input();
 };
+
+// What a file may decode to where its format sets no bound of its own (arithmetic-coded JPEG,
+// TIFF's other codecs, strips that share their data): deflate's bound, or 64 MB whatever its
+// size. Real photos compress 10 to 50 times; past this a small file is a decompression bomb.
+constexpr uint64_t kDecodeFloorBytes = uint64_t{64} << 20;
+inline bool decodesWithinFile(uint64_t decodedBytes, const Input& in) {
+    return decodedBytes <= kDecodeFloorBytes || decodedBytes / kDeflateMaxRatio <= in.size;
+}
 bool openInput(const std::string& path, Input* in, std::string* error);
 
 // Writes every byte (retrying short writes); false with errno set by the failed call.

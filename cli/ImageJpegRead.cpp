@@ -20,11 +20,6 @@ namespace {
 // Real progressive files have a dozen scans; thousands of tiny ones only burn time.
 constexpr int kMaxScans = 500;
 
-// Arithmetic coding has no least cost per block: 208 bytes make a valid flat 30000x30000 file.
-// Such a file is held to deflate's bound, above a floor that real photos stay far under (they
-// compress 10 to 50 times).
-constexpr uint64_t kArithmeticFloorBytes = uint64_t{64} << 20;
-
 void limitScans(j_common_ptr cinfo) {
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (d->input_scan_number > kMaxScans) {
@@ -85,7 +80,8 @@ bool describe(Decoder& d, const Input& in, std::string* error) {
     for (int i = 0; i < c.num_components; ++i)
         blocks += uint64_t{c.comp_info[i].width_in_blocks} * c.comp_info[i].height_in_blocks;
     const uint64_t decoded = uint64_t{c.image_width} * c.image_height * static_cast<uint64_t>(c.num_components);
-    const bool tooShort = c.arith_code ? decoded > std::max(kArithmeticFloorBytes, in.size * kDeflateMaxRatio)
+    // Arithmetic coding has no least cost per block: 208 bytes make a valid flat 30000x30000 file.
+    const bool tooShort = c.arith_code ? !decodesWithinFile(decoded, in)
                                        : jpeg_has_multiple_scans(&c) && blocks > in.size * 8;
     if (tooShort) {
         *error = "JPEG: the file is too short for its " + std::to_string(c.image_width) + "x" +

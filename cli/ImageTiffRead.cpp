@@ -127,6 +127,30 @@ bool describe(TIFF* t, Layout* l, std::string* error, const Messages& m) {
 // checksum, so corrupt deflated data could pass for pixels; each deflated unit is inflated to its
 // end here first (through a small window: no unit is held whole). Units that are empty or out of
 // the file are left to libtiff, which refuses them.
+// Every strip or tile the image needs has data inside the file: libtiff reads one without any
+// (a sparse file's, or past a short offset table) as zeros, so a tiny file could claim a huge
+// image. A file's whole size is then held to what any file may decode to.
+bool unitsInFile(TIFF* t, const Layout& l, const Input& in, std::string* error) {
+    const bool tiled = TIFFIsTiled(t);
+    const uint32_t units = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    for (uint32_t k = 0; k < units; ++k) {
+        int bad = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(t, k, &bad), count = TIFFGetStrileByteCountWithErr(t, k, &bad);
+        if (bad || count == 0 || offset == 0 || offset > in.size || count > in.size - offset) {
+            *error = std::string("TIFF data: ") + (tiled ? "tile " : "strip ") + std::to_string(k + 1) + " of " +
+                     std::to_string(units) + " is missing or lies outside the file";
+            return false;
+        }
+    }
+    const uint64_t decoded = uint64_t{l.width} * l.height * static_cast<uint64_t>(l.channels) * (l.depth / 8);
+    if (!decodesWithinFile(decoded, in)) {
+        *error = "TIFF: the file is too short for its " + std::to_string(l.width) + "x" + std::to_string(l.height) +
+                 " pixels (" + std::to_string(in.size) + " bytes)";
+        return false;
+    }
+    return true;
+}
+
 bool deflateIntact(TIFF* t, const Input& in, std::string* error) {
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
@@ -394,7 +418,7 @@ bool readTiff(Input& in, const std::string& path, FileImage* image, std::string*
     if (!t) return fail(error, "TIFF", m);
     Layout l;
     if (!describe(t.get(), &l, error, m)) return false;
-    if (!deflateIntact(t.get(), in, error)) return false;
+    if (!unitsInFile(t.get(), l, in, error) || !deflateIntact(t.get(), in, error)) return false;
     if (!beginImage(image, l.width, l.height, l.depth, l.channels, in.size * kDeflateMaxRatio, error)) return false;
     m.decoding = true;
     Reader r{t.get(), l, m, image, error};

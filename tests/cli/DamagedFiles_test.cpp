@@ -423,6 +423,57 @@ std::vector<Damaged> damagedTiffs(const TempDir& dir) {
         {"tiled-rgbafloat", PHOTOMETRIC_RGB, 32, SAMPLEFORMAT_IEEEFP, 4, PLANARCONFIG_CONTIG, true, 30000, 30000, 0},
     };
     for (const TiffSpec& s : claims) out.push_back({std::string("tiff-claim-") + s.stem + ".tif", libtiffFile(dir, s, false)});
+    // Uncompressed tiles, the offsets' count cut to 2 of 4: libtiff reads the others as zeros.
+    {
+        const std::string path = dir.file("tiles.tif");
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 64u);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 64u);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, 32u);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, 32u);
+        std::vector<uint8_t> tile(32 * 32 * 3, 200);
+        for (uint32_t k = 0; k < 4; ++k) TIFFWriteEncodedTile(t, k, tile.data(), static_cast<tmsize_t>(tile.size()));
+        TIFFWriteDirectory(t);
+        TIFFClose(t);
+        std::string b = fileBytes(path);
+        std::remove(path.c_str());
+        const auto get16 = [&](std::size_t at) { return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8; };
+        const std::size_t ifd = get32(b, 4, false);
+        for (int e = 0; e < get16(ifd); ++e) {
+            const std::size_t at = ifd + 2 + 12 * static_cast<std::size_t>(e);
+            if (get16(at) == TIFFTAG_TILEOFFSETS) put32(&b, at + 4, 2, false);
+        }
+        out.push_back({"tiff-tile-offsets-cut-short.tif", b});
+    }
+    // Valid, but a bomb: 30000 one-row strips of 30000 grey samples that all share one strip's
+    // data (about 270 KB for 858 MB).
+    {
+        const std::string path = dir.file("shared.tif");
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 30000u);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 30000u);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1u);
+        std::vector<uint8_t> row(30000, 77);
+        TIFFWriteEncodedStrip(t, 0, row.data(), 30000);
+        TIFFWriteDirectory(t);
+        TIFFClose(t);
+        std::string b = fileBytes(path);
+        std::remove(path.c_str());
+        const Units u = unitsOf(b);
+        const uint32_t first = get32(b, u.offsets, false);
+        for (uint32_t k = 1; k < u.n; ++k) {
+            put32(&b, u.offsets + 4 * k, first, false);
+            if (u.shortCounts) b[u.counts + 2 * k] = static_cast<char>(30000 & 0xFF), b[u.counts + 2 * k + 1] = static_cast<char>(30000 >> 8);
+            else put32(&b, u.counts + 4 * k, 30000, false);
+        }
+        out.push_back({"tiff-shared-strip-bomb.tif", b});
+    }
     return out;
 }
 

@@ -60,11 +60,12 @@ status=0
 "$build/entry_fuzz" "$work" tests/fuzz/corpus -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
   -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" "${fork[@]}" >"$log" 2>&1 || status=$?
 
-# The readers, one process each, side by side: every run is single-threaded.
+# The readers, one process each, side by side: every run is single-threaded. AddressSanitizer's
+# quarantine of freed memory (256 MB by default) would fill half of their 512 MB limit by itself.
 declare -A reader_status
 for r in "${readers[@]}"; do
   mkdir -p "$work-$r"
-  "$build/${r}_read_fuzz" "$work-$r" "tests/fuzz/corpus-$r" -max_total_time="$reader_seconds" -timeout=10 \
+  ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=32" "$build/${r}_read_fuzz" "$work-$r" "tests/fuzz/corpus-$r" -max_total_time="$reader_seconds" -timeout=10 \
     -rss_limit_mb=512 -max_len=65536 -print_final_stats=1 -artifact_prefix="$artifacts/$r-" \
     >"$build/fuzz-$r.log" 2>&1 &
   reader_status[$r]=$!

@@ -139,6 +139,8 @@ MemoryBudget memoryBudgetOf(uint64_t bytes) {
 }
 
 void tuneMallocForFrames() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     struct rlimit r {};
     if (::getrlimit(RLIMIT_AS, &r) == 0 && r.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 1);
 }

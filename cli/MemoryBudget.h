@@ -59,11 +59,12 @@ MemoryBudget availableMemory();
 // A budget of `bytes` for the whole process, as --memory gives it.
 MemoryBudget memoryBudgetOf(uint64_t bytes);
 
-// How malloc serves the frames, set before any thread of ours allocates. Under an address-space
-// limit the threads share one arena: glibc's per-thread arenas (64 MB of address space each)
-// would take what the frames need. Otherwise glibc's defaults stand: keeping freed frames in the
-// heap for the next one gained nothing measurable (1.02x in sequences, within the spread) and
-// raised a single frame's peak past what the memory estimate states.
+// How malloc serves the frames, set before any thread of ours allocates. A frame's buffers
+// (decoded picture, worlds, file image: megabytes each) stay in the heap when freed and serve the
+// next buffer, instead of being mapped afresh and cleared again by the kernel page by page (an HD
+// frame at radius 0 takes 7 % less time); the peak grows by a few of them, within what the
+// memory estimate allows for. Under an address-space limit the threads also share one arena:
+// glibc's per-thread arenas (64 MB of address space each) would take what the frames need.
 void tuneMallocForFrames();
 
 // "2G", "512M", "1.5T", "4096": K, M, G, T are powers of 1024, an optional trailing B (or iB)

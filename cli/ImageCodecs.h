@@ -39,6 +39,8 @@ constexpr uint64_t kDecodeFloorBytes = uint64_t{64} << 20;
 inline bool decodesWithinFile(uint64_t decodedBytes, const Input& in) {
     return decodedBytes <= kDecodeFloorBytes || decodedBytes / kDeflateMaxRatio <= in.size;
 }
+// "<format>: the file is too short for its WxH pixels": a header claiming more than its data can hold.
+std::string tooShortFor(const char* format, uint64_t width, uint64_t height);
 bool openInput(const std::string& path, Input* in, std::string* error);
 
 // Writes every byte (retrying short writes); false with errno set by the failed call.

@@ -105,9 +105,7 @@ Imf::FrameBuffer frameOf(const Layout& l, char* base, const Imath::Box2i& box, s
     return fb;
 }
 
-void readScanlines(Input& in, const Layout& l, FileImage* image) {
-    FdIStream stream(in);
-    Imf::InputFile file(stream);
+void readScanlines(Imf::InputFile& file, const Layout& l, FileImage* image) {
     for (int y = l.box.min.y; y <= l.box.max.y;) {
         const int n = std::min(kBand, l.box.max.y - y + 1);
         char* rows = reinterpret_cast<char*>(appendRows(image, n));
@@ -179,19 +177,16 @@ bool probeExr(Input& in, ImageInfo* info, std::string* error) {
 bool readExr(Input& in, FileImage* image, std::string* error) {
     if (!exr::checkHeaders(in, error)) return false;
     try {
+        // Scan lines are read through the file that read the header; tiles need a tiled file.
+        FdIStream stream(in);
+        Imf::InputFile file(stream);
         Layout l;
-        bool tiled = false;
         Metadata metadata;
-        {
-            FdIStream stream(in);
-            Imf::InputFile file(stream);
-            if (!examine(file.header(), &l, error) || !exr::readMetadata(file.header(), &metadata, error)) return false;
-            tiled = file.header().hasTileDescription();
-        }
+        if (!examine(file.header(), &l, error) || !exr::readMetadata(file.header(), &metadata, error)) return false;
         if (!beginImage(image, l.width, l.height, 32, l.channels, in.size * kDeflateMaxRatio, error)) return false;
         image->metadata = std::move(metadata);
-        if (tiled) readTiles(in, l, image);
-        else readScanlines(in, l, image);
+        if (file.header().hasTileDescription()) readTiles(in, l, image);
+        else readScanlines(file, l, image);
         return true;
     } catch (const std::exception& e) {
         return exrFailed(error, e);

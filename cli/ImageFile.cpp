@@ -62,6 +62,11 @@ bool writeAll(int fd, const void* data, std::size_t size) {
     return true;
 }
 
+std::string tooShortFor(const char* format, uint64_t width, uint64_t height) {
+    return std::string(format) + ": the file is too short for its " + std::to_string(width) + "x" + std::to_string(height) +
+           " pixels";
+}
+
 std::string writeFailure(int err) { return std::string("cannot write: ") + std::strerror(err); }
 
 bool checkSize(long long width, long long height, std::string* error) {

@@ -20,6 +20,11 @@ namespace {
 // Real progressive files have a dozen scans; thousands of tiny ones only burn time.
 constexpr int kMaxScans = 500;
 
+// With Huffman coding every block costs at least a bit of the file, and a multi-scan file keeps
+// every block's coefficients (128 bytes) until its last scan.
+constexpr uint64_t kMostBlocksPerByte = 8;
+constexpr uint64_t kCoefficientBytesPerBlock = 128;
+
 void limitScans(j_common_ptr cinfo) {
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (d->input_scan_number > kMaxScans) {
@@ -74,18 +79,16 @@ bool describe(Decoder& d, const Input& in, std::string* error) {
     } else {
         c.out_color_space = JCS_RGB;
     }
-    // Whole-image coefficients, 128 bytes a block; with Huffman coding every block costs at
-    // least a bit of the file.
+    // A multi-scan Huffman file holds no more blocks than its bits.
     uint64_t blocks = 0;
     for (int i = 0; i < c.num_components; ++i)
         blocks += uint64_t{c.comp_info[i].width_in_blocks} * c.comp_info[i].height_in_blocks;
     const uint64_t decoded = uint64_t{c.image_width} * c.image_height * static_cast<uint64_t>(c.num_components);
     // Arithmetic coding has no least cost per block: 208 bytes make a valid flat 30000x30000 file.
     const bool tooShort = c.arith_code ? !decodesWithinFile(decoded, in)
-                                       : jpeg_has_multiple_scans(&c) && blocks > in.size * 8;
+                                       : jpeg_has_multiple_scans(&c) && blocks > in.size * kMostBlocksPerByte;
     if (tooShort) {
-        *error = "JPEG: the file is too short for its " + std::to_string(c.image_width) + "x" +
-                 std::to_string(c.image_height) + " pixels" +
+        *error = tooShortFor("JPEG", c.image_width, c.image_height) +
                  (c.arith_code ? " (arithmetic-coded in " + std::to_string(in.size) + " bytes)" : "");
         return false;
     }
@@ -104,7 +107,7 @@ void start(Decoder& d, const Input& in) {
     jpeg_read_header(&d.cinfo, TRUE);
     // What a multi-scan file's coefficients may take (see describe), over a floor for the rest;
     // arithmetic-coded files get the codec buffer limit.
-    const uint64_t limit = d.cinfo.arith_code ? kMaxCodecBuffer : (uint64_t{64} << 20) + in.size * 8 * 128;
+    const uint64_t limit = d.cinfo.arith_code ? kMaxCodecBuffer : (uint64_t{64} << 20) + in.size * kMostBlocksPerByte * kCoefficientBytesPerBlock;
     d.cinfo.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(limit, LONG_MAX));
 }
 

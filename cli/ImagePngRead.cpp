@@ -156,8 +156,7 @@ bool readWithSpng(Input& in, FileImage* image, std::string* error) {
         const uint64_t bits = uint64_t{d.ihdr.bit_depth} * samplesOf(d.ihdr.color_type);
         const uint64_t filtered = uint64_t{h} * (1 + (uint64_t{d.ihdr.width} * bits + 7) / 8);
         if (filtered > in.size * kDeflateMaxRatio) {
-            *error = "PNG: the file is too short for its " + std::to_string(d.ihdr.width) + "x" + std::to_string(h) +
-                     " pixels";
+            *error = tooShortFor("PNG", d.ihdr.width, h);
             return false;
         }
         if (int r = spng_decode_image(ctx, appendRows(image, static_cast<int>(h)), size, l.fmt, l.flags))
@@ -351,7 +350,7 @@ bool decodeImageData(uint8_t* f, const Chunks& c, FileImage* image, int filterSt
     for (const auto& [at, length] : c.idat) compressed += length;
     // Refused before taking memory when the data cannot hold the rows, however the header claims.
     if (filtered > compressed * kDeflateMaxRatio) {
-        *error = "PNG: the file is too short for its " + std::to_string(image->width) + "x" + std::to_string(h) + " pixels";
+        *error = tooShortFor("PNG", static_cast<uint64_t>(image->width), h);
         return false;
     }
     uint8_t* data = f + c.idat[0].first;
@@ -384,7 +383,7 @@ bool decodeImageData(uint8_t* f, const Chunks& c, FileImage* image, int filterSt
 }  // namespace
 
 bool readPng(Input& in, FileImage* image, std::string* error) {
-    std::vector<uint8_t> file(in.size);
+    ohost::PixelBuffer file(in.size);  // overwritten by the read: not cleared first
     std::size_t size = 0;
     while (size < file.size()) {
         const ssize_t n = ::pread(in.fd, file.data() + size, file.size() - size, static_cast<off_t>(size));

@@ -31,6 +31,7 @@ enum class Model { Grey, Rgb, Palette, Cmyk, ViaRgba };
 struct Layout {
     uint32_t width = 0, height = 0;
     uint16_t bits = 0, samples = 0, format = SAMPLEFORMAT_UINT, photometric = 0, planar = PLANARCONFIG_CONTIG;
+    uint16_t compression = COMPRESSION_NONE;
     Model model = Model::Grey;
     int colours = 1;      // colour samples per pixel in the file
     int alpha = -1;       // sample index of alpha, -1: none
@@ -60,15 +61,14 @@ bool describe(TIFF* t, Layout* l, std::string* error, const Messages& m) {
     if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &l->width) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &l->height))
         return fail(error, "TIFF without an image size", m);
     if (!checkSize(l->width, l->height, error)) return false;
-    uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &l->bits);
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &l->samples);
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &l->format);
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &l->planar);
-    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &l->compression);
     if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &l->photometric))
         l->photometric = l->samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-    if (l->photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG &&
+    if (l->photometric == PHOTOMETRIC_YCBCR && l->compression == COMPRESSION_JPEG &&
         TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
         l->photometric = PHOTOMETRIC_RGB;  // libjpeg converts (and upsamples)
 
@@ -123,10 +123,6 @@ bool describe(TIFF* t, Layout* l, std::string* error, const Messages& m) {
     return m.first.empty() || fail(error, "TIFF directory", m);
 }
 
-// libtiff stops inflating a strip or tile as soon as it has the unit's rows, before the stream's
-// checksum, so corrupt deflated data could pass for pixels; each deflated unit is inflated to its
-// end here first (through a small window: no unit is held whole). Units that are empty or out of
-// the file are left to libtiff, which refuses them.
 // Every strip or tile the image needs has data inside the file: libtiff reads one without any
 // (a sparse file's, or past a short offset table) as zeros, so a tiny file could claim a huge
 // image. A file's whole size is then held to what any file may decode to.
@@ -144,17 +140,18 @@ bool unitsInFile(TIFF* t, const Layout& l, const Input& in, std::string* error) 
     }
     const uint64_t decoded = uint64_t{l.width} * l.height * static_cast<uint64_t>(l.channels) * (l.depth / 8);
     if (!decodesWithinFile(decoded, in)) {
-        *error = "TIFF: the file is too short for its " + std::to_string(l.width) + "x" + std::to_string(l.height) +
-                 " pixels (" + std::to_string(in.size) + " bytes)";
+        *error = tooShortFor("TIFF", l.width, l.height) + " (" + std::to_string(in.size) + " bytes)";
         return false;
     }
     return true;
 }
 
-bool deflateIntact(TIFF* t, const Input& in, std::string* error) {
-    uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
-    if (compression != COMPRESSION_ADOBE_DEFLATE && compression != COMPRESSION_DEFLATE) return true;
+// libtiff stops inflating a strip or tile as soon as it has the unit's rows, before the stream's
+// checksum, so corrupt deflated data could pass for pixels; each deflated unit is inflated to its
+// end here first (through a small window: no unit is held whole). Every unit lies inside the file
+// (unitsInFile).
+bool deflateIntact(TIFF* t, const Layout& l, const Input& in, std::string* error) {
+    if (l.compression != COMPRESSION_ADOBE_DEFLATE && l.compression != COMPRESSION_DEFLATE) return true;
     const bool tiled = TIFFIsTiled(t);
     const uint32_t units = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
     z_stream z{};
@@ -166,7 +163,6 @@ bool deflateIntact(TIFF* t, const Input& in, std::string* error) {
     std::vector<uint8_t> piece(1 << 16), scratch(1 << 16);
     for (uint32_t k = 0; k < units; ++k) {
         const uint64_t offset = TIFFGetStrileOffset(t, k), count = TIFFGetStrileByteCount(t, k);
-        if (count == 0 || offset > in.size || count > in.size - offset) continue;
         inflateReset(&z);
         uint64_t read = 0;
         int state = Z_OK;
@@ -398,12 +394,25 @@ struct Reader {
 
 }  // namespace
 
+namespace {
+
+// The file opened and its directory described; none (with *error) when either fails. The
+// messages gather libtiff's warnings for as long as the file is read.
+Tiff openDescribed(Input& in, const std::string& path, Messages* m, Layout* l, std::string* error) {
+    Tiff t = open(in, path, m);
+    if (!t) {
+        fail(error, "TIFF", *m);
+        return nullptr;
+    }
+    return describe(t.get(), l, error, *m) ? std::move(t) : nullptr;
+}
+
+}  // namespace
+
 bool probeTiff(Input& in, const std::string& path, ImageInfo* info, std::string* error) {
     Messages m;
-    Tiff t = open(in, path, &m);
-    if (!t) return fail(error, "TIFF", m);
     Layout l;
-    if (!describe(t.get(), &l, error, m)) return false;
+    if (!openDescribed(in, path, &m, &l, error)) return false;
     info->format = FileFormat::Tiff;
     info->width = static_cast<int>(l.width);
     info->height = static_cast<int>(l.height);
@@ -414,11 +423,9 @@ bool probeTiff(Input& in, const std::string& path, ImageInfo* info, std::string*
 
 bool readTiff(Input& in, const std::string& path, FileImage* image, std::string* error) {
     Messages m;
-    Tiff t = open(in, path, &m);
-    if (!t) return fail(error, "TIFF", m);
     Layout l;
-    if (!describe(t.get(), &l, error, m)) return false;
-    if (!unitsInFile(t.get(), l, in, error) || !deflateIntact(t.get(), in, error)) return false;
+    Tiff t = openDescribed(in, path, &m, &l, error);
+    if (!t || !unitsInFile(t.get(), l, in, error) || !deflateIntact(t.get(), l, in, error)) return false;
     if (!beginImage(image, l.width, l.height, l.depth, l.channels, in.size * kDeflateMaxRatio, error)) return false;
     m.decoding = true;
     Reader r{t.get(), l, m, image, error};

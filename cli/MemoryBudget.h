@@ -26,13 +26,12 @@ struct FrameSpec {
 struct FrameMemory {
     uint64_t process = 0;      // the command with the effect module loaded, before any frame
     uint64_t decodedInput = 0; // the input in the host's layout, under the host's input world
-    uint64_t hostWorlds = 0;   // the host's own worlds (none: the command line's host checks nothing)
     uint64_t outputImage = 0;  // the output world, handed back by the host and written to the file
     uint64_t writtenImage = 0; // the result in the file's layout where the input's memory cannot hold it
     uint64_t effect = 0;         // the effect's scratch as allocated; its render slot keeps it afterwards
     uint64_t effectResident = 0; // the part of it the render writes
     int outWidth = 0, outHeight = 0;  // the output's size (an expanded one may pass the hosts' limit)
-    uint64_t passing() const { return decodedInput + hostWorlds + outputImage + writtenImage; }
+    uint64_t passing() const { return decodedInput + outputImage + writtenImage; }
     // The scratch as the limit of that kind counts it.
     uint64_t effectCounted(bool addressSpace) const { return addressSpace ? effect : effectResident; }
     // The peak resident size of the whole command rendering this frame alone, and under an

@@ -105,11 +105,11 @@ FrameMemory estimateFrameMemory(const FrameSpec& s) {
     m.outHeight = static_cast<int>(oh);
 
     m.process = kProcess;
-    // The host's checks are off (the command line's host): its worlds lie over the frames below.
+    // The host's checks are off (the command line's host): it keeps no worlds of its own, they lie
+    // over the frames below.
     // The input frame in the host's layout: the decoded file's own memory for four channels;
     // for fewer, a frame converted from the file's, which is freed before the render.
     m.decodedInput = static_cast<uint64_t>(w * h * pixel);
-    m.hostWorlds = 0;
     // The output world, handed over by the host, which becomes the file image in place (four
     // channels) or is converted into the input frame's memory once the render is done.
     m.outputImage = static_cast<uint64_t>(ow * oh * pixel);

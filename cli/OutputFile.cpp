@@ -57,20 +57,13 @@ void stopOnSignal(sigset_t set) {
     ::_exit(128 + sig);  // only if the default action did not end the process
 }
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Hidden, beside the target, unique among the threads of this process and, through the pid,
 // among processes.
 std::string temporaryName(const std::string& path) {
     static std::atomic<unsigned> counter{0};
     const std::size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + base + ".orvane-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    return folder + "." + baseName(path) + ".orvane-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
 void forget(const std::string& name) {
@@ -85,6 +78,17 @@ bool unnamedFilesUsable() {
 }
 
 }  // namespace
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 void guardOutputsAgainstSignals() {
     static std::once_flag once;

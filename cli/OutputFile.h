@@ -11,6 +11,10 @@
 
 namespace ocli {
 
+// The folder part of a path ("." for a bare name, "/" at the root), and the name after it.
+std::string folderOf(const std::string& path);
+std::string baseName(const std::string& path);
+
 // Installed once at start-up, before any other thread exists: SIGINT, SIGTERM and SIGHUP are
 // taken by a thread of their own, which removes any named temporary and ends the process by the
 // same signal (so a shell reports 130, 143 and 129); SIGXFSZ is ignored so that a write past the

@@ -21,6 +21,7 @@
 #include "cli/EffectRules.h"
 #include "cli/ImageFile.h"
 #include "cli/MemoryBudget.h"
+#include "cli/OutputFile.h"
 #include "cli/PixelLayout.h"
 #include "cli/Progress.h"
 #include "cli/SequenceRunner.h"
@@ -40,17 +41,6 @@ struct Frame {
     bool opacityKnown = false; // solid is what the pixels say (no alpha channel, or decoded)
     FrameMemory memory;
 };
-
-std::string baseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 bool isFolder(const std::string& path) {
     struct stat st {};

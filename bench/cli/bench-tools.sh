@@ -14,16 +14,21 @@ bench_tools() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# Stops the script with MESSAGE unless DIR holds orvane and Orvane.so.   bench_need DIR MESSAGE
+bench_need() {
+    if [ ! -x "$1/orvane" ] || [ ! -f "$1/Orvane.so" ]; then
+        echo "$2" >&2
+        exit 2
+    fi
+}
+
 # The build folder holding orvane and Orvane.so: $1, else build/ beside the sources.
 bench_build() {
     local root
     root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
     BUILD=${1:-$root/build}
     ROOT=$root
-    if [ ! -x "$BUILD/orvane" ] || [ ! -f "$BUILD/Orvane.so" ]; then
-        echo "no orvane / Orvane.so in $BUILD: build them first (cmake --build $BUILD --target orvane)" >&2
-        exit 2
-    fi
+    bench_need "$BUILD" "no orvane / Orvane.so in $BUILD: build them first (cmake --build $BUILD --target orvane)"
 }
 
 # ImageMagick's own convert (/usr/local/bin may hold a stand-in of the same name).
@@ -55,10 +60,7 @@ bench_ref() {
     REF_BUILD=${REF:-}
     read -r -a REF_ENV_WORDS <<<"${REF_ENV:-}"
     [ -z "$REF_BUILD" ] && return 0
-    if [ ! -x "$REF_BUILD/orvane" ] || [ ! -f "$REF_BUILD/Orvane.so" ]; then
-        echo "no orvane / Orvane.so in REF=$REF_BUILD" >&2
-        exit 2
-    fi
+    bench_need "$REF_BUILD" "no orvane / Orvane.so in REF=$REF_BUILD"
 }
 
 ref_env() { env ${REF_ENV_WORDS[@]+"${REF_ENV_WORDS[@]}"} "$@"; }

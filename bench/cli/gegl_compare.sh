@@ -41,15 +41,16 @@ if [ -n "$REF_BUILD" ]; then
 fi
 echo "$head"
 echo "$rule"
+# One timed run each at the loop's radius $r.
+gegl_run() { bench_wall gegl "$WORK/in.png" -o "$WORK/gegl_$r.png" -- gegl:lens-blur radius="$r"; }
+ours_run() {
+    bench_wall "$BUILD/orvane" render "$WORK/in.png" "$WORK/orvane_$r.png" --radius "$r" "${ARGS[@]}" \
+        ${OURS[@]+"${OURS[@]}"}
+}
+ref_run() { bench_wall ref_env "$REF_BUILD/orvane" render "$WORK/in.png" "$WORK/ref_$r.png" --radius "$r" "${ARGS[@]}"; }
 for r in $RADII; do
-    : >"$WORK/g" && : >"$WORK/o" && : >"$WORK/f" && : >"$WORK/q" && : >"$WORK/gr" && : >"$WORK/fr"
+    : >"$WORK/g" && : >"$WORK/o" && : >"$WORK/f" && : >"$WORK/q" && : >"$WORK/fr"
     for ((i = 0; i < RUNS; ++i)); do
-        gegl_run() { bench_wall gegl "$WORK/in.png" -o "$WORK/gegl_$r.png" -- gegl:lens-blur radius="$r"; }
-        ours_run() {
-            bench_wall "$BUILD/orvane" render "$WORK/in.png" "$WORK/orvane_$r.png" --radius "$r" "${ARGS[@]}" \
-                ${OURS[@]+"${OURS[@]}"}
-        }
-        ref_run() { bench_wall ref_env "$REF_BUILD/orvane" render "$WORK/in.png" "$WORK/ref_$r.png" --radius "$r" "${ARGS[@]}"; }
         if ((i % 2 == 0)); then
             g=$(gegl_run); o=$(ours_run); [ -n "$REF_BUILD" ] && f=$(ref_run)
         else

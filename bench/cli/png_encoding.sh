@@ -33,7 +33,7 @@ blur=(--radius 20 --gain-type exp --gain 6 --shape regular-octagon --edge repeat
 images=(sample.png hd-r16.png photo-blurred.png photo.png)
 threads=$(nproc)
 
-echo "PNG encoding, $threads cores; load at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "PNG encoding, $threads cores; load at the start: $(bench_load)"
 header="| level | filter |"
 rule="|---:|---|"
 im="| ImageMagick | (its default) |"
@@ -71,4 +71,4 @@ echo "| decoding (median of $((runs * 3)), ms) | ours | libspng |"
 echo "|---|---:|---:|"
 "$BUILD/cli_png_encoding" decode -n $((runs * 3)) "$WORK/hd-in.png" "${images[@]/#/$WORK/}" "${images[@]/#/$WORK/im-}" |
     awk '{ n = split($1, p, "/"); printf "| %s | %.1f | %.1f |\n", p[n], $2, $3 }'
-echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load at the end: $(bench_load)"

@@ -89,6 +89,9 @@ PY
     fi
 }
 
+# The build folder of a side: ours or ref. REF_ENV is not applied: both run in this environment.
+build_of() { if [ "$1" = ref ]; then echo "$REF_BUILD"; else echo "$BUILD"; fi; }
+
 echo "outputs of $BUILD against $REF_BUILD (PNG compared by $PNG_MODE)"
 differ=0
 check() {  # name, file in ours/ and ref/
@@ -97,8 +100,7 @@ check() {  # name, file in ours/ and ref/
 for s in "${SETTINGS[@]}"; do
     IFS='|' read -r name input type opts <<<"$s"
     for side in ours ref; do
-        dir=$BUILD
-        [ "$side" = ref ] && dir=$REF_BUILD
+        dir=$(build_of "$side")
         # shellcheck disable=SC2086
         "$dir/orvane" render "$IN/$input" "$WORK/$side/$name.$type" $opts >/dev/null 2>"$WORK/$side/$name.err" ||
             { echo "FAILED     $name ($side): $(cat "$WORK/$side/$name.err")"; differ=1; continue 2; }
@@ -106,8 +108,7 @@ for s in "${SETTINGS[@]}"; do
     check "$name" "$name.$type"
 done
 for side in ours ref; do
-    dir=$BUILD
-    [ "$side" = ref ] && dir=$REF_BUILD
+    dir=$(build_of "$side")
     mkdir -p "$WORK/$side/seq"
     "$dir/orvane" render "$IN/seq/"*.png "$WORK/$side/seq" --radius 27 --shape regular-octagon --jobs 3 >/dev/null 2>&1 ||
         { echo "FAILED     sequence ($side)"; differ=1; }

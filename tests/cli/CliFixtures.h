@@ -40,6 +40,13 @@ inline ocli::FileImage opaqueImage(int w, int h, int depth, unsigned seed) {
     return img;
 }
 
+// Sample i of the picture, whatever its depth.
+inline double sampleAt(const ocli::FileImage& f, std::size_t i) {
+    if (f.depth == 8) return f.data[i];
+    if (f.depth == 16) return reinterpret_cast<const uint16_t*>(f.data.data())[i];
+    return reinterpret_cast<const float*>(f.data.data())[i];
+}
+
 inline void save(const std::string& path, const ocli::FileImage& img) {
     ocli::FileFormat fmt;
     ASSERT_TRUE(ocli::formatForName(path, &fmt)) << path;

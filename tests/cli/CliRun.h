@@ -1,12 +1,15 @@
 #pragma once
 // Runs the built `orvane` as a process in a folder of its own, the way a user's shell would, and
 // collects its status and output.
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +46,17 @@ struct TempDir {
     std::string file(const std::string& name) const { return path + "/" + name; }
     bool has(const std::string& name) const { return ::access(file(name).c_str(), F_OK) == 0; }
 };
+
+// Every name in the folder, hidden ones too.
+inline std::set<std::string> entries(const std::string& folder) {
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.insert(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
 
 struct Outcome {
     int status = -1;

@@ -60,14 +60,19 @@ FileImage picture(int w, int h, int depth, int channels, unsigned seed, bool noi
     return img;
 }
 
+// The file's bytes, the file itself removed: the damaged copies are made in memory.
+std::string takeFile(const std::string& path) {
+    const std::string bytes = fileBytes(path);
+    std::remove(path.c_str());
+    return bytes;
+}
+
 std::string written(const TempDir& dir, const std::string& name, const FileImage& img) {
     FileFormat format;
     EXPECT_TRUE(ocli::formatForName(name, &format));
     std::string error;
     EXPECT_TRUE(ocli::writeImage(dir.file(name), format, img, &error)) << error;
-    const std::string bytes = fileBytes(dir.file(name));
-    std::remove(dir.file(name).c_str());
-    return bytes;
+    return takeFile(dir.file(name));
 }
 
 // A good file's image, and the stem of its damaged copies' names.
@@ -90,6 +95,9 @@ uint32_t get32(const std::string& b, std::size_t at, bool big) {
     uint32_t v = 0;
     for (int k = 0; k < 4; ++k) v |= uint32_t{static_cast<uint8_t>(b[at + k])} << (big ? 24 - 8 * k : 8 * k);
     return v;
+}
+uint16_t get16(const std::string& b, std::size_t at) {  // little-endian: the TIFFs made here
+    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
 }
 void put32(std::string* b, std::size_t at, uint32_t v, bool big) {
     for (int k = 0; k < 4; ++k) (*b)[at + k] = static_cast<char>(v >> (big ? 24 - 8 * k : 8 * k));
@@ -144,6 +152,14 @@ Chunk find(const std::string& png, const std::string& type, int n) {
     return all.at(n < 0 ? all.size() - 1 : static_cast<std::size_t>(n));
 }
 
+std::string deflated(const std::string& raw, int level = Z_DEFAULT_COMPRESSION) {
+    uLongf n = compressBound(raw.size());
+    std::string z(n, '\0');
+    compress2(reinterpret_cast<Bytef*>(&z[0]), &n, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), level);
+    z.resize(n);
+    return z;
+}
+
 std::string pngClaim(int colourType, int bits, bool interlaced, bool withData) {
     std::string ihdr(13, '\0');
     put32(&ihdr, 0, 30000, true);
@@ -152,12 +168,7 @@ std::string pngClaim(int colourType, int bits, bool interlaced, bool withData) {
     std::string png = kPngSignature + pngChunk("IHDR", ihdr);
     if (colourType == 3) png += pngChunk("PLTE", std::string(6, '\x40'));
     if (!withData) return png;
-    const std::string zeros(100, '\0');
-    uLongf n = compressBound(zeros.size());
-    std::string z(n, '\0');
-    compress(reinterpret_cast<Bytef*>(&z[0]), &n, reinterpret_cast<const Bytef*>(zeros.data()), zeros.size());
-    z.resize(n);
-    return png + pngChunk("IDAT", z) + pngChunk("IEND", "");
+    return png + pngChunk("IDAT", deflated(std::string(100, '\0'))) + pngChunk("IEND", "");
 }
 
 std::string inflated(const std::string& z) {
@@ -175,14 +186,6 @@ std::string inflated(const std::string& z) {
     }
     inflateEnd(&s);
     return out;
-}
-
-std::string deflated(const std::string& raw) {
-    uLongf n = compressBound(raw.size());
-    std::string z(n, '\0');
-    compress(reinterpret_cast<Bytef*>(&z[0]), &n, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
-    z.resize(n);
-    return z;
 }
 
 // The file's image data inflated (its rows with their filter bytes).
@@ -260,11 +263,7 @@ std::vector<Damaged> damagedPngs(const TempDir& dir) {
     {
         // An ICC profile inflating to 64 MB from a file of 64 KB: past the metadata limit.
         const std::string good = written(dir, "good.png", picture(8, 8, 8, 3, 4));
-        const std::string zeros(64 << 20, '\0');
-        uLongf n = compressBound(zeros.size());
-        std::string z(n, '\0');
-        compress2(reinterpret_cast<Bytef*>(&z[0]), &n, reinterpret_cast<const Bytef*>(zeros.data()), zeros.size(), 9);
-        z.resize(n);
+        const std::string z = deflated(std::string(64 << 20, '\0'), 9);
         const std::size_t idat = find(good, "IDAT", 0).at;
         out.push_back({"png-huge-profile.png",
                        good.substr(0, idat) + pngChunk("iCCP", std::string("big\0\0", 5) + z) + good.substr(idat)});
@@ -315,7 +314,6 @@ std::string libtiffFile(const TempDir& dir, const TiffSpec& s, bool data) {
         TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, s.rowsPerStrip ? s.rowsPerStrip : 8u);
     }
     if (data) {
-        const int planes = s.planar == PLANARCONFIG_SEPARATE ? s.spp : 1;
         const tmsize_t unit = s.tiled ? TIFFTileSize(t) : TIFFStripSize(t);
         const uint32_t units = s.tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
         std::vector<uint8_t> buf(static_cast<std::size_t>(unit));
@@ -329,13 +327,10 @@ std::string libtiffFile(const TempDir& dir, const TiffSpec& s, bool data) {
             if (s.tiled) TIFFWriteEncodedTile(t, u, buf.data(), unit);
             else TIFFWriteEncodedStrip(t, u, buf.data(), unit);
         }
-        (void)planes;
     }
     TIFFWriteDirectory(t);
     TIFFClose(t);
-    const std::string bytes = fileBytes(path);
-    std::remove(path.c_str());
-    return bytes;
+    return takeFile(path);
 }
 
 // The offsets and byte counts of a little-endian classic TIFF's strips or tiles: where they
@@ -348,11 +343,10 @@ struct Units {
 
 Units unitsOf(const std::string& tif) {
     Units u;
-    const auto get16 = [&](std::size_t at) { return static_cast<uint8_t>(tif[at]) | static_cast<uint8_t>(tif[at + 1]) << 8; };
     const std::size_t ifd = get32(tif, 4, false);
-    for (int e = 0; e < get16(ifd); ++e) {
+    for (int e = 0; e < get16(tif, ifd); ++e) {
         const std::size_t at = ifd + 2 + 12 * static_cast<std::size_t>(e);
-        const int tag = get16(at), type = get16(at + 2);
+        const int tag = get16(tif, at), type = get16(tif, at + 2);
         const uint32_t count = get32(tif, at + 4, false);
         const std::size_t where = count * (type == 3 ? 2 : 4) <= 4 ? at + 8 : get32(tif, at + 8, false);
         if (tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_TILEOFFSETS) u.offsets = where, u.n = count;
@@ -438,13 +432,11 @@ std::vector<Damaged> damagedTiffs(const TempDir& dir) {
         for (uint32_t k = 0; k < 4; ++k) TIFFWriteEncodedTile(t, k, tile.data(), static_cast<tmsize_t>(tile.size()));
         TIFFWriteDirectory(t);
         TIFFClose(t);
-        std::string b = fileBytes(path);
-        std::remove(path.c_str());
-        const auto get16 = [&](std::size_t at) { return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8; };
+        std::string b = takeFile(path);
         const std::size_t ifd = get32(b, 4, false);
-        for (int e = 0; e < get16(ifd); ++e) {
+        for (int e = 0; e < get16(b, ifd); ++e) {
             const std::size_t at = ifd + 2 + 12 * static_cast<std::size_t>(e);
-            if (get16(at) == TIFFTAG_TILEOFFSETS) put32(&b, at + 4, 2, false);
+            if (get16(b, at) == TIFFTAG_TILEOFFSETS) put32(&b, at + 4, 2, false);
         }
         out.push_back({"tiff-tile-offsets-cut-short.tif", b});
     }
@@ -463,8 +455,7 @@ std::vector<Damaged> damagedTiffs(const TempDir& dir) {
         TIFFWriteEncodedStrip(t, 0, row.data(), 30000);
         TIFFWriteDirectory(t);
         TIFFClose(t);
-        std::string b = fileBytes(path);
-        std::remove(path.c_str());
+        std::string b = takeFile(path);
         const Units u = unitsOf(b);
         const uint32_t first = get32(b, u.offsets, false);
         for (uint32_t k = 1; k < u.n; ++k) {
@@ -520,9 +511,7 @@ std::string tiledExr(const TempDir& dir, int w, int h, int tile) {
         file.setFrameBuffer(fb);
         file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
     }
-    const std::string bytes = fileBytes(path);
-    std::remove(path.c_str());
-    return bytes;
+    return takeFile(path);
 }
 
 std::vector<Damaged> damagedExrs(const TempDir& dir) {
@@ -671,8 +660,8 @@ void expectRefused(const std::vector<Damaged>& files) {
     std::size_t entries = 0;
     for (const Damaged& d : files) entries += dir.has(d.name);
     EXPECT_EQ(entries, files.size());
-    EXPECT_EQ(std::system(("test $(ls -A " + quote(dir.path) + " | wc -l) -eq " + std::to_string(files.size())).c_str()), 0)
-        << "stray files";
+    // Qualified: the count above is a local of the same name.
+    EXPECT_EQ(clitest::entries(dir.path).size(), files.size()) << "stray files";
 }
 
 TEST(DamagedFiles, PngIsRefusedInLittleMemory) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CliFixtures.h"
 #include "CliRun.h"
 #include "ImageSamples.h"
 
@@ -34,26 +35,6 @@ FileImage spots(int w, int h, int depth, int channels, unsigned seed) {
             else reinterpret_cast<float*>(img.data.data())[k] = static_cast<float>(v * 1.5);
         }
     return img;
-}
-
-void save(const std::string& path, const FileImage& img) {
-    FileFormat format;
-    ASSERT_TRUE(ocli::formatForName(path, &format));
-    std::string error;
-    ASSERT_TRUE(ocli::writeImage(path, format, img, &error)) << error;
-}
-
-FileImage load(const std::string& path) {
-    FileImage img;
-    std::string error;
-    EXPECT_TRUE(ocli::readImage(path, &img, &error)) << path << ": " << error;
-    return img;
-}
-
-double sample(const FileImage& f, std::size_t i) {
-    if (f.depth == 8) return f.data[i];
-    if (f.depth == 16) return reinterpret_cast<const uint16_t*>(f.data.data())[i];
-    return reinterpret_cast<const float*>(f.data.data())[i];
 }
 
 TEST(ImageCommand, TheInputsLayoutAndDepthComeBack) {
@@ -145,9 +126,9 @@ TEST(ImageCommand, GreyRendersAsItsRgbCopyWould) {
         int unequal = 0, differ = 0;
         for (std::size_t i = 0; i < static_cast<std::size_t>(co.width) * co.height; ++i) {
             const std::size_t p = i * co.channels;
-            unequal += sample(co, p) != sample(co, p + 1) || sample(co, p) != sample(co, p + 2);
-            differ += sample(go, i * go.channels) != sample(co, p);
-            if (go.channels == 2) differ += sample(go, i * 2 + 1) != sample(co, p + 3);
+            unequal += sampleAt(co, p) != sampleAt(co, p + 1) || sampleAt(co, p) != sampleAt(co, p + 2);
+            differ += sampleAt(go, i * go.channels) != sampleAt(co, p);
+            if (go.channels == 2) differ += sampleAt(go, i * 2 + 1) != sampleAt(co, p + 3);
         }
         EXPECT_EQ(unequal, 0) << "pixels whose R, G and B differ";
         EXPECT_EQ(differ, 0) << "pixels where the grey result is not the RGB result";

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "ImageSamples.h"
 #include "JpegSamples.h"
 #include "cli/ImageFile.h"
@@ -37,6 +38,7 @@ namespace {
 using ocli::FileFormat;
 using ocli::FileImage;
 
+using clitest::entries;
 using clitest::randomImage;
 
 struct TempDir {
@@ -510,7 +512,7 @@ TEST(ImageFile, FormatsHoldOnlyTheirDepthsAndFailedWritesLeaveNoFile) {
     EXPECT_FALSE(ocli::writeImage(dir.file("f.png"), FileFormat::Png, FileImage(2, 2, 32), &error));
     EXPECT_FALSE(ocli::writeImage(dir.file("i.exr"), FileFormat::Exr, FileImage(2, 2, 16), &error));
     EXPECT_FALSE(ocli::writeImage(dir.file("no/such/dir.png"), FileFormat::Png, FileImage(2, 2, 8), &error));
-    EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir.path + "')\"").c_str()), 0) << "files left behind";
+    EXPECT_EQ(entries(dir.path).size(), 0u) << "files left behind";
 }
 
 // A FIFO with no writer would block an ordinary open and a device would feed endless data.

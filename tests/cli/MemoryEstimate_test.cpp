@@ -2,20 +2,20 @@
 // against the peak resident size of `orvane render` for a table of frames, and a run under a
 // 4 GB address-space limit, which refuses a frame that cannot fit and renders a sequence whose
 // frames fit only a few at a time.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "cli/CliFixtures.h"
 #include "cli/CliRun.h"
+#include "cli/CliSpawn.h"
 #include "cli/ImageFile.h"
 #include "cli/MemoryBudget.h"
 #include "cli/Options.h"
@@ -25,47 +25,16 @@ namespace {
 using namespace clitest;
 using ocli::FileImage;
 
-struct Child {
-    int status = -1;
-    long maxRssKiB = 0;
-    std::string err;
-};
-
-// Runs the built command in `dir`, optionally under an address-space limit, and takes its peak
-// resident size from the kernel's accounting of the child.
+// Runs the built command in `dir`, optionally under an address-space limit; the peak resident
+// size comes from the kernel's accounting of the child.
 Child runChild(const TempDir& dir, const std::vector<std::string>& args, rlim_t addressLimit = 0) {
-    const std::string errPath = dir.file(".stderr");
-    const std::string exe = orvanePath();
-    std::vector<std::string> words = {exe};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.path.c_str()) != 0) ::_exit(127);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = ::open("/dev/null", O_RDWR);
-        if (err < 0 || null < 0) ::_exit(127);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(err, 2);
-        if (addressLimit != 0) {
+    std::function<void()> limit;
+    if (addressLimit != 0)
+        limit = [addressLimit] {
             const struct rlimit r {addressLimit, addressLimit};
             if (::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(127);
-        }
-        ::execv(exe.c_str(), argv.data());
-        ::_exit(127);
-    }
-    Child c;
-    int status = 0;
-    struct rusage usage {};
-    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
-        c.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        c.maxRssKiB = usage.ru_maxrss;
-    }
-    c.err = slurp(errPath);
-    return c;
+        };
+    return runOrvane(dir, args, limit);
 }
 
 // The picture without its alpha: RGB, converted into a frame of the host's layout of its own.
@@ -140,8 +109,8 @@ TEST(MemoryEstimate, IsWithinAQuarterOfThePeakResidentSize) {
         std::vector<std::string> args = {"render", c.in, out};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const Child run = runChild(dir, args);
-        ASSERT_EQ(run.status, 0) << run.err;
-        const double measured = run.maxRssKiB * 1024.0;
+        ASSERT_EQ(run.code(), 0) << run.err;
+        const double measured = run.peakKb * 1024.0;
         const double estimate = static_cast<double>(planned(args, in, c.opaque).total());
         std::printf("%-58s %10s %10s %6.3f\n", line.c_str(), ocli::formatSize(static_cast<uint64_t>(measured)).c_str(),
                     ocli::formatSize(static_cast<uint64_t>(estimate)).c_str(), estimate / measured);
@@ -159,7 +128,7 @@ TEST(MemoryEstimate, UnderAFourGigabyteLimitRefusesWhatCannotFitAndRendersTheRes
     TempDir dir;
     save(dir.file("hd.png"), sampleImage(1920, 1080, 8, 7));
     const Child refused = runChild(dir, {"render", "hd.png", "out.png", "--radius", "10000"}, limit);
-    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_EQ(refused.code(), 2) << refused.err;
     EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
     EXPECT_EQ(refused.err.rfind("orvane: hd.png needs about 13.", 0), 0u) << refused.err;
     EXPECT_NE(refused.err.find(" GB at radius 10000, "), std::string::npos) << refused.err;
@@ -177,7 +146,7 @@ TEST(MemoryEstimate, UnderAFourGigabyteLimitRefusesWhatCannotFitAndRendersTheRes
     }
     args.insert(args.end(), {"seq", "--radius", "2500", "--jobs", "4"});
     const Child seq = runChild(dir, args, limit);
-    EXPECT_EQ(seq.status, 0) << seq.err;
+    EXPECT_EQ(seq.code(), 0) << seq.err;
     EXPECT_EQ(seq.err.rfind("orvane: wrote 4 frames to seq in ", 0), 0u) << seq.err;
     for (int i = 1; i <= 4; ++i) EXPECT_TRUE(dir.has("seq/f" + std::to_string(i) + ".png")) << i;
 }

@@ -3,7 +3,6 @@
 // untouched or replaced whole) and no temporary file, and so does SIGKILL; a write past the
 // file-size limit or onto a full disk says the system's reason and leaves the old output as it
 // was. Named temporaries, where unnamed files are refused, are removed by the signal thread.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -15,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "CliFixtures.h"
 #include "CliSpawn.h"
 #include "ImageSamples.h"
 #include "cli/ImageCodecs.h"
@@ -23,31 +23,14 @@
 namespace {
 
 using namespace clitest;
-using ocli::FileFormat;
 using ocli::FileImage;
 using ocli::OutputFile;
-
-// Every name in the folder, hidden ones too.
-std::set<std::string> entries(const std::string& folder) {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.insert(e->d_name);
-        ::closedir(d);
-    }
-    return names;
-}
 
 FileImage wave(int w, int h, double phase) {
     FileImage img(w, h, 8, 3);
     for (std::size_t i = 0; i < img.data.size(); ++i)
         img.data[i] = static_cast<uint8_t>(128 + 100 * std::sin(static_cast<double>(i) * 0.37 + phase));
     return img;
-}
-
-void save(const std::string& path, const FileImage& img) {
-    std::string error;
-    ASSERT_TRUE(ocli::writeImage(path, FileFormat::Png, img, &error)) << error;
 }
 
 TEST(OutputFile, AnOpenOutputHasNoNameUntilCommitted) {

@@ -51,7 +51,7 @@ TEST(Sequence, AFailedFrameLeavesNoFileAndTheOthersAreWritten) {
             EXPECT_NE(lines[1].find("; 1 failed"), std::string::npos) << r.err;
             for (const char* n : {"f1.png", "f2.png", "f4.png", "f5.png"}) EXPECT_TRUE(dir.has(std::string("seq/") + n)) << n;
             // Nothing else: no file for the failed frame, no temporary one left.
-            EXPECT_EQ(std::system(("test $(ls -A " + quote(dir.file("seq")) + " | wc -l) -eq 4").c_str()), 0);
+            EXPECT_EQ(entries(dir.file("seq")).size(), 4u);
         }
     }
 }

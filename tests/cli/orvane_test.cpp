@@ -49,12 +49,6 @@ const int* hostOrder(int mode) {
     return mode == 0 ? ae : premiere;
 }
 
-double sampleAt(const FileImage& f, std::size_t i) {
-    if (f.depth == 8) return f.data[i];
-    if (f.depth == 16) return reinterpret_cast<const uint16_t*>(f.data.data())[i];
-    return reinterpret_cast<const float*>(f.data.data())[i];
-}
-
 // The frame blurSoA renders from the file's pixels, back in the file's RGBA and range.
 FileImage pipelineFrame(const FileImage& f, int mode, float radius, Edge edge, float gain) {
     const int cvDepth = f.depth == 8 ? CV_8U : f.depth == 16 ? CV_16U : CV_32F;
@@ -305,11 +299,7 @@ TEST(Orvane, BadInputStopsWithOneLineAndWritesNothing) {
     ASSERT_EQ(std::system(("mkdir " + quote(dir.file("outdir"))).c_str()), 0);
     ASSERT_EQ(std::system(("mkfifo " + quote(dir.file("fifo.png"))).c_str()), 0);
     for (int w : {10000, 10001, 12678, 12679}) save(dir.file("wide" + std::to_string(w) + ".png"), sampleImage(w, 1, 8, 4));
-    {
-        FileImage opaque = sampleImage(12679, 1, 8, 5);
-        for (std::size_t i = 3; i < opaque.data.size(); i += 4) opaque.data[i] = 255;
-        save(dir.file("opaque12679.png"), opaque);
-    }
+    save(dir.file("opaque12679.png"), opaqueImage(12679, 1, 8, 5));
     const std::string before = slurp(dir.file("in.png"));
     for (const Case& c : cases) {
         std::string line;
@@ -325,7 +315,7 @@ TEST(Orvane, BadInputStopsWithOneLineAndWritesNothing) {
             EXPECT_FALSE(dir.has(out)) << out << " was written";
     }
     EXPECT_EQ(slurp(dir.file("in.png")), before);
-    EXPECT_EQ(std::system(("test $(ls -A " + quote(dir.path) + " | wc -l) -eq 11").c_str()), 0) << "stray files";
+    EXPECT_EQ(entries(dir.path).size(), 11u) << "stray files";
 }
 
 TEST(Orvane, ParamsAndAboutShowWhatTheEffectDeclared) {

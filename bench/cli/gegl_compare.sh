@@ -50,6 +50,8 @@ ours_run() {
 ref_run() { bench_wall ref_env "$REF_BUILD/orvane" render "$WORK/in.png" "$WORK/ref_$r.png" --radius "$r" "${ARGS[@]}"; }
 for r in $RADII; do
     : >"$WORK/g" && : >"$WORK/o" && : >"$WORK/f" && : >"$WORK/q" && : >"$WORK/fr"
+    # One untimed pair first, so that every timed run finds the files and libraries in the cache.
+    gegl_run >/dev/null; ours_run >/dev/null; [ -n "$REF_BUILD" ] && ref_run >/dev/null
     for ((i = 0; i < RUNS; ++i)); do
         if ((i % 2 == 0)); then
             g=$(gegl_run); o=$(ours_run); [ -n "$REF_BUILD" ] && f=$(ref_run)

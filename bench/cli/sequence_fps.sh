@@ -49,6 +49,11 @@ run() {
 echo "orvane render of $FRAMES frames 1920x1080 8-bit PNG, ${ARGS[*]}${OURS_ARGS:+ (ours also $OURS_ARGS)}; $cores cores; $ROUNDS rounds"
 echo "build: $BUILD${REF_BUILD:+; reference: $REF_BUILD${REF_ENV:+ with $REF_ENV}}"
 echo "load before: $(bench_load)"
+# One untimed run of each build first, so that the timed rounds find the frames and the
+# libraries in the cache.
+read -r warm _ <<<"$JOBS"
+run "$BUILD" "$warm" >/dev/null
+[ -z "$REF_BUILD" ] || run "$REF_BUILD" "$warm" ref >/dev/null
 for ((i = 0; i < ROUNDS; ++i)); do
     for jobs in $JOBS; do
         if [ -z "$REF_BUILD" ]; then

@@ -138,8 +138,11 @@ bool unitsInFile(TIFF* t, const Layout& l, const Input& in, std::string* error) 
             return false;
         }
     }
+    // The codec decodes every sample the file stores, also those the image read drops (extra
+    // samples past its alpha).
     const uint64_t decoded = uint64_t{l.width} * l.height * static_cast<uint64_t>(l.channels) * (l.depth / 8);
-    if (!decodesWithinFile(decoded, in)) {
+    const uint64_t stored = (uint64_t{l.width} * l.samples * l.bits + 7) / 8 * l.height;
+    if (!decodesWithinFile(std::max(decoded, stored), in)) {
         *error = tooShortFor("TIFF", l.width, l.height) + " (" + std::to_string(in.size) + " bytes)";
         return false;
     }
@@ -277,6 +280,10 @@ struct Reader {
         const std::size_t samples = std::size_t{l.width} * l.samples;
         if (lineSize <= 0 || static_cast<std::size_t>(lineSize) < (samples * l.bits + 7) / 8)
             return fail(error, "TIFF strip layout", m);
+        if (static_cast<uint64_t>(lineSize) > kMaxCodecBuffer) {
+            *error = "TIFF rows larger than " + std::to_string(kMaxCodecBuffer >> 20) + " MB are not supported";
+            return false;
+        }
         std::unique_ptr<T[]> line(new T[static_cast<std::size_t>(lineSize) / sizeof(T) + 1]);
         std::unique_ptr<T[]> unpacked(l.bits < 8 ? new T[samples] : nullptr);
         for (uint32_t y = 0; y < l.height; ++y) {
